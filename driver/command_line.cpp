@@ -1,0 +1,3 @@
+#include "driver/command_line.h"
+
+namespace nongauss {}

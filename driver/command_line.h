@@ -1,0 +1,22 @@
+#pragma once
+#include "driver/run_settings.h"
+
+namespace nongauss {
+
+// The nine lines of the usage text, in Shift_JIS bytes; line 0 holds a %s
+// for the program name and its own line end. Ended by a null entry.
+extern const char* const usage_text[];
+
+// Writes the usage text to standard error.
+void print_usage();
+
+enum class ParseOutcome {
+  run,             // settings are complete: hand them to run_analysis
+  usage,           // write the usage text, exit with status 1
+  scale_too_large  // W*f does not fit a 32-bit signed integer
+};
+
+// Fills `settings` from argv. Sets program_name to argv[0] first.
+ParseOutcome parse_command_line(int argc, char** argv, RunSettings& settings);
+
+}  // namespace nongauss

@@ -1,0 +1,3 @@
+#include "driver/detrended_increments.h"
+
+namespace nongauss {}

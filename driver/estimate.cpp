@@ -1,0 +1,3 @@
+#include "driver/estimate.h"
+
+namespace nongauss {}

@@ -1,0 +1,3 @@
+#include "driver/increments.h"
+
+namespace nongauss {}

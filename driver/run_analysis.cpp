@@ -1,0 +1,3 @@
+#include "driver/run_analysis.h"
+
+namespace nongauss {}

@@ -1,0 +1,3 @@
+#include "numeric/gaussj.h"
+
+namespace nongauss {}

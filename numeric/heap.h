@@ -1,0 +1,15 @@
+// Every heap request of the tool passes through these three routines, so
+// that a test build can make any chosen request fail (see heap.cpp).
+#pragma once
+#include <cstddef>
+
+namespace nongauss {
+
+// Returns nullptr when the request is refused.
+void* heap_request(std::size_t bytes);
+// Resizes a block from heap_request; on refusal returns nullptr and leaves
+// the old block untouched.
+void* heap_resize(void* block, std::size_t bytes);
+void heap_release(void* block);
+
+}  // namespace nongauss

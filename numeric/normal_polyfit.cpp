@@ -1,0 +1,3 @@
+#include "numeric/normal_polyfit.h"
+
+namespace nongauss {}

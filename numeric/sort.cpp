@@ -1,0 +1,3 @@
+#include "numeric/sort.h"
+
+namespace nongauss {}

@@ -1,0 +1,3 @@
+#include "numeric/svd_polyfit.h"
+
+namespace nongauss {}

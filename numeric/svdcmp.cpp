@@ -1,0 +1,3 @@
+#include "numeric/svdcmp.h"
+
+namespace nongauss {}

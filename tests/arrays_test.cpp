@@ -1,0 +1,5 @@
+#include <gtest/gtest.h>
+
+#include "numeric/arrays.h"
+
+TEST(Arrays, Placeholder) {}
