@@ -1,3 +1,63 @@
 #include "driver/run_analysis.h"
 
-namespace nongauss {}
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "driver/detrended_increments.h"
+#include "driver/estimate.h"
+#include "driver/increments.h"
+#include "input/read_series.h"
+#include "numeric/arrays.h"
+
+namespace nongauss {
+
+void run_analysis(const RunSettings& settings) {
+  // The name is kept whole, whatever its length, and printed unchanged.
+  const std::string name = settings.data_file;
+  const int N = read_series(name.c_str());
+  if (N == 0) {
+    // The reader has said why; nothing was read, so there is nothing to report.
+    if (series.origin() != nullptr) release_vector(series, 1, 0);
+    std::exit(1);
+  }
+  const Vector x = series;
+  const int n = settings.scale_samples;
+
+  double sum = 0.0;
+  for (int i = 1; i <= N; ++i) sum += x[i];
+  const double mean = sum / static_cast<double>(N);
+  for (int i = 1; i <= N; ++i) x[i] = x[i] - mean;
+
+  std::fprintf(stderr, "data length: %ld\n", static_cast<long>(N));
+  std::fprintf(stderr, "scale: %ld (sampling freq = %ld)\n", static_cast<long>(settings.scale),
+               static_cast<long>(settings.sampling_freq));
+
+  // Room for 2(N - n) + 2 increments; N <= n - 2 makes the count negative and
+  // the request is refused ("allocation failure in vector()").
+  const long capacity = 2 * (static_cast<long>(N) - n) + 2;
+  const Vector d = vector(1, capacity);
+
+  const int ma = settings.trend_order + 1;
+  int K;
+  if (ma >= 2) {
+    K = detrended_increments(x, N, n, ma, settings.fit_method, settings.backward, d);
+  } else {
+    std::fprintf(stderr, "WITHOUT detrending\n");
+    K = plain_increments(x, N, n, d);
+  }
+
+  centre_increments(d, K, settings.median);
+  const Estimate e = log_moment_estimate(d, K);
+
+  std::fprintf(stderr, "mu3 = %lf\n", e.mu3);
+  std::fprintf(stderr, "output:\n");
+  std::fprintf(stderr, "FILE_NAME\tSCALE\tlambda\n");
+  std::printf("%s\t%ld\t%lf\n", name.c_str(), static_cast<long>(settings.scale), e.lambda);
+
+  release_vector(series, 1, N);
+  release_vector(d, 1, capacity);
+  std::exit(0);
+}
+
+}  // namespace nongauss

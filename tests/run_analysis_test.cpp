@@ -1,0 +1,187 @@
+// The whole run, black box: exact bytes on both streams and the exit status.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "driver/estimate.h"
+#include "driver/increments.h"
+#include "numeric/arrays.h"
+#include "support/run_tool.h"
+
+namespace nongauss {
+namespace {
+
+using testing::run_nongauss;
+using testing::TempFile;
+using testing::ToolResult;
+
+const char* const kEleven = "1 4 2 8 5 7 3 6 9 2 5\n";
+
+std::string report_tail(const std::string& mu3) {
+  return "mu3 = " + mu3 + "\noutput:\nFILE_NAME\tSCALE\tlambda\n";
+}
+
+TEST(Run, FourNumberFileGivesTheWholeReport) {
+  TempFile file("0.01\n100\n-0.01\n-100\n");
+  ToolResult r = run_nongauss({file.path()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "Input file: " + file.path() + ".\ndata length: 4\nscale: 1 (sampling freq = 1)\n" +
+                       "WITHOUT detrending\n" + report_tail("2.103600"));
+  EXPECT_EQ(r.out, file.path() + "\t1\t4.469216\n");
+}
+
+struct EstimateCase {
+  const char* data;
+  std::vector<std::string> options;
+  const char* mu3;  // a regex: the platform spells not-a-number
+  const char* lambda;
+  const char* scale;  // the SCALE column
+};
+
+TEST(Run, WorkedEstimates) {
+  const EstimateCase cases[] = {
+      {kEleven, {"-s", "2"}, "0\\.856540", "0.331003", "2"},
+      {kEleven, {}, "1\\.382966", "0.000000", "1"},
+      {kEleven, {"-d", "-3", "-s", "2"}, "0\\.856540", "0.331003", "2"},  // negative order: plain
+      {"1 2 3 4 5\n", {"-s", "5"}, "-?nan", "0.000000", "5"},             // N = n: one zero increment
+      {"1 5 2\n", {"-s", "2"}, "2\\.103600", "0.000000", "2"},            // K = 2: opposite increments
+      {kEleven, {"-c"}, "-?nan", "0.000000", "1"},                        // median, odd K
+      {"1 2 3 4\n", {"-s", "5"}, "-?nan", "0.000000", "5"},               // N = n - 1: K = 0
+      {"1 2 3 4\n", {"-s", "5", "-c"}, "-?nan", "0.000000", "5"},         // median with K = 0
+      {kEleven, {"-d", "3"}, "1\\.382966", "0.000000", "1"},              // order limited to 0 at n = 1
+  };
+  for (const EstimateCase& c : cases) {
+    SCOPED_TRACE(std::string(c.data) + " " + ::testing::PrintToString(c.options));
+    TempFile file(c.data);
+    std::vector<std::string> args = c.options;
+    args.push_back(file.path());
+    ToolResult r = run_nongauss(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::regex_search(r.err, std::regex("\nWITHOUT detrending\nmu3 = " + std::string(c.mu3) +
+                                                    "\noutput:\nFILE_NAME\tSCALE\tlambda\n$")))
+        << r.err;
+    EXPECT_EQ(r.out, file.path() + "\t" + c.scale + "\t" + c.lambda + "\n");
+  }
+}
+
+TEST(Run, MedianCentringWithEvenCountGivesOrdinaryResults) {
+  TempFile file("1 4 2 8 5 7 3 6 9 2\n");  // middle values 4 and 5: no zero after centring
+  ToolResult r = run_nongauss({"-c", file.path()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(std::regex_search(r.err, std::regex("mu3 = -?[0-9]+\\.[0-9]{6}\n")));
+}
+
+TEST(Run, ScaleColumnIsWNotSamples) {
+  std::string data;
+  for (int i = 0; i < 40; ++i) data += std::to_string((i * 7919) % 23) + "\n";
+  TempFile file(data);
+  ToolResult r = run_nongauss({"-s", "3", "-f", "4", file.path()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("data length: 40\nscale: 3 (sampling freq = 4)\n"), std::string::npos);
+  EXPECT_EQ(r.out.substr(0, file.path().size() + 3), file.path() + "\t3\t");
+}
+
+TEST(Run, SeriesTooShortForTheScaleEndsAfterTheScaleLine) {
+  TempFile file("1 2 3\n");  // N = 3 <= n - 2 with n = 5
+  ToolResult r = run_nongauss({"-s", "5", file.path()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Input file: " + file.path() + ".\ndata length: 3\nscale: 5 (sampling freq = 1)\n" +
+                       "Fatal run-time error...\nallocation failure in vector()\n...now exiting to system...\n");
+}
+
+TEST(Run, FailedReadStopsAfterTheReadersMessage) {
+  ToolResult missing = run_nongauss({"/no/such/dir/series.txt"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "File /no/such/dir/series.txt not found!\n");
+
+  for (const char* contents : {"", "abc 1 2\n", "   \n\n"}) {
+    TempFile file(contents);
+    for (const auto& scale : {"1", "3"}) {
+      ToolResult r = run_nongauss({"-s", scale, file.path()});
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "Input file: " + file.path() + ".\nNo data was read!\n");
+    }
+  }
+}
+
+TEST(Run, LongAndSpacedFileNamesArePrintedUnchanged) {
+  // A path of about 400 bytes, through nested directories.
+  std::string dir = ::testing::TempDir() + "nongauss name test";
+  std::string path = dir;
+  std::vector<std::string> dirs;
+  for (int i = 0; i < 3; ++i) {
+    path += "/" + std::string(100, static_cast<char>('a' + i));
+    dirs.push_back(path);
+  }
+  std::string mk = "mkdir -p '" + path + "'";
+  ASSERT_EQ(std::system(mk.c_str()), 0);
+  path += "/series with spaces.txt";
+  ASSERT_GT(path.size(), 300u);
+  FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("0.01\n100\n-0.01\n-100\n", f);
+  std::fclose(f);
+  ToolResult r = run_nongauss({path});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, path + "\t1\t4.469216\n");
+  EXPECT_EQ(r.err.substr(0, path.size() + 14), "Input file: " + path + ".\n");
+  std::string rm = "rm -rf '" + dir + "'";
+  std::system(rm.c_str());
+}
+
+// A million values through the binary give exactly what the in-memory
+// routines give for the same values: nothing lost or altered on the way in.
+TEST(Run, MillionValueFileIsReadAndAnalysedExactly) {
+  const int N = 1000000;
+  std::mt19937_64 rng(99);
+  std::student_t_distribution<double> heavy(3.0);
+  std::vector<double> values(N);
+  std::string text;
+  text.reserve(N * 25);
+  char buf[40];
+  for (double& v : values) {
+    v = heavy(rng);
+    std::snprintf(buf, sizeof buf, "%.17g\n", v);
+    text += buf;
+  }
+  TempFile file(text);
+
+  for (int scale : {1, 7}) {
+    for (bool median : {false, true}) {
+      Vector x = vector(1, N);
+      double sum = 0.0;
+      for (int i = 1; i <= N; ++i) sum += values[i - 1];
+      const double mean = sum / N;
+      for (int i = 1; i <= N; ++i) x[i] = values[i - 1] - mean;
+      Vector d = vector(1, 2L * (N - scale) + 2);
+      const int K = plain_increments(x, N, scale, d);
+      centre_increments(d, K, median);
+      const Estimate e = log_moment_estimate(d, K);
+      char expected[200];
+      std::snprintf(expected, sizeof expected, "mu3 = %lf\n", e.mu3);
+      std::string expected_mu3 = expected;
+      std::snprintf(expected, sizeof expected, "\t%d\t%lf\n", scale, e.lambda);
+      release_vector(x, 1, N);
+      release_vector(d, 1, 2L * (N - scale) + 2);
+
+      std::vector<std::string> args = {"-s", std::to_string(scale)};
+      if (median) args.push_back("-c");
+      args.push_back(file.path());
+      ToolResult r = run_nongauss(args);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_NE(r.err.find("data length: 1000000\n"), std::string::npos);
+      EXPECT_NE(r.err.find(expected_mu3), std::string::npos) << r.err;
+      EXPECT_EQ(r.out, file.path() + expected);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace nongauss
