@@ -1,0 +1,35 @@
+// The series reader with its seams exposed, for tests and benchmarks:
+// which number scanner is used and how the series block grows.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "numeric/heap.h"
+
+namespace nongauss {
+
+// The series block grows by this many doubles whenever a value would not
+// fit; the capacity count starts at 0, so the first value already grows it.
+inline constexpr std::int32_t series_growth = 10000;
+
+// The capacity after one growth step from `capacity`, or -1 when the step
+// would leave the 32-bit range of the value count. The reader treats -1 like
+// a refused resize, so the value count can never overflow.
+std::int32_t grown_series_capacity(std::int32_t capacity);
+
+enum class NumberScan {
+  fscanf_loop,  // one fscanf(f, "%lf", &v) per value
+};
+
+struct ReadSeriesOptions {
+  NumberScan scan = NumberScan::fscanf_loop;
+  // Resizes the series block; returns nullptr on refusal, leaving the old
+  // block untouched. Tests substitute a routine that refuses chosen sizes.
+  void* (*resize)(void* block, std::size_t bytes) = heap_resize;
+};
+
+// read_series with the given scanner and resize routine; same messages,
+// same result, same use of `series`.
+int read_series_with(const char* file_name, const ReadSeriesOptions& options);
+
+}  // namespace nongauss
