@@ -33,9 +33,10 @@ int window_pass(Vector y, int N, int n, int ma, int fit_method, Vector u, Vector
 
 }  // namespace
 
-int detrended_increments(Vector x, int N, int n, int ma, int fit_method, bool backward, Vector d) {
+int detrended_increments(Vector x, int N, int n, int ma, int fit_method, bool backward, Vector d,
+                         std::FILE* progress) {
   if (static_cast<long>(N) < 2L * n) fatal_error("The data length is not enough!\n");
-  std::fprintf(stderr, "detrend using polynomial fits of order %d\n", ma - 1);
+  if (progress) std::fprintf(progress, "detrend using polynomial fits of order %d\n", ma - 1);
 
   const int width = 2 * n;
   Vector y = vector(1, N);
@@ -51,7 +52,7 @@ int detrended_increments(Vector x, int N, int n, int ma, int fit_method, bool ba
   int k = window_pass(y, N, n, ma, fit_method, u, w, a, d, 0);
 
   if (backward && N % n > 0) {
-    std::fprintf(stderr, "including backward computation\n");
+    if (progress) std::fprintf(progress, "including backward computation\n");
     // Position j of the backward profile is the sum of the last j samples.
     y[1] = x[N];
     for (int j = 2; j <= N; ++j) y[j] = y[j - 1] + x[N - j + 1];

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdio>
+
 #include "numeric/arrays.h"
 
 namespace nongauss {
@@ -8,7 +10,9 @@ namespace nongauss {
 // ma coefficients (fit_method <= 1: normal equations, otherwise SVD), n
 // increments per window; with `backward`, and N not a multiple of n, the
 // same over the profile accumulated from the end. Writes d[1..K], returns K.
-// Needs 2 <= ma <= n; a series shorter than 2n ends the process.
-int detrended_increments(Vector x, int N, int n, int ma, int fit_method, bool backward, Vector d);
+// Needs 2 <= ma <= n; a series shorter than 2n ends the process. The
+// progress lines go to `progress`, or nowhere when it is null.
+int detrended_increments(Vector x, int N, int n, int ma, int fit_method, bool backward, Vector d,
+                         std::FILE* progress = stderr);
 
 }  // namespace nongauss

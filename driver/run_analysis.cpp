@@ -4,9 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/detrended_increments.h"
+#include "driver/analysis.h"
 #include "driver/estimate.h"
-#include "driver/increments.h"
 #include "input/read_series.h"
 #include "numeric/arrays.h"
 
@@ -24,10 +23,7 @@ void run_analysis(const RunSettings& settings) {
   const Vector x = series;
   const int n = settings.scale_samples;
 
-  double sum = 0.0;
-  for (int i = 1; i <= N; ++i) sum += x[i];
-  const double mean = sum / static_cast<double>(N);
-  for (int i = 1; i <= N; ++i) x[i] = x[i] - mean;
+  remove_mean(x, N);
 
   std::fprintf(stderr, "data length: %ld\n", static_cast<long>(N));
   std::fprintf(stderr, "scale: %ld (sampling freq = %ld)\n", static_cast<long>(settings.scale),
@@ -35,17 +31,15 @@ void run_analysis(const RunSettings& settings) {
 
   // Room for 2(N - n) + 2 increments; N <= n - 2 makes the count negative and
   // the request is refused ("allocation failure in vector()").
-  const long capacity = 2 * (static_cast<long>(N) - n) + 2;
+  const long capacity = increment_capacity(N, n);
   const Vector d = vector(1, capacity);
 
-  const int ma = settings.trend_order + 1;
-  int K;
-  if (ma >= 2) {
-    K = detrended_increments(x, N, n, ma, settings.fit_method, settings.backward, d);
-  } else {
-    std::fprintf(stderr, "WITHOUT detrending\n");
-    K = plain_increments(x, N, n, d);
-  }
+  ScaleOptions options;
+  options.scale_samples = n;
+  options.trend_order = settings.trend_order;
+  options.fit_method = settings.fit_method;
+  options.backward = settings.backward;
+  const int K = build_increments(x, N, options, d, stderr);
 
   centre_increments(d, K, settings.median);
   const Estimate e = log_moment_estimate(d, K);

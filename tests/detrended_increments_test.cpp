@@ -32,7 +32,7 @@ std::vector<double> increments_of(const std::vector<double>& series, int n, int 
   for (int i = 1; i <= N; ++i) x[i] = series[i - 1];
   const long capacity = 2L * (N - n) + 2;
   Vector d = vector(1, capacity);
-  const int K = detrended_increments(x, N, n, ma, method, backward, d);
+  const int K = detrended_increments(x, N, n, ma, method, backward, d, nullptr);
   std::vector<double> out(d.at(1), d.at(1) + K);
   release_vector(d, 1, capacity);
   release_vector(x, 1, N);

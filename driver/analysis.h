@@ -1,0 +1,36 @@
+// The analysis of one series at one scale, as reusable steps: the run of
+// the nongauss tool and the multi-scale scan both go through these, so the
+// same options give the same bits.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "driver/estimate.h"
+#include "numeric/arrays.h"
+
+namespace nongauss {
+
+struct ScaleOptions {
+  std::int32_t scale_samples = 1;  // n
+  std::int32_t trend_order = 0;    // already limited to at most n - 1
+  std::int32_t fit_method = 1;
+  bool backward = false;
+};
+
+// x[i] -= mean of x[1..N], the mean summed from 0 in index order.
+void remove_mean(Vector x, int N);
+
+// Slots the increment buffer needs: 2(N - n) + 2 (negative when N <= n - 2).
+inline long increment_capacity(int N, int n) { return 2 * (static_cast<long>(N) - n) + 2; }
+
+// Whether build_increments can run without ending the process on the
+// series length: a buffer of positive size, and for detrending N >= 2n.
+bool series_long_enough(int N, const ScaleOptions& options);
+
+// Builds the increments of the mean-removed x[1..N] into d[1..K] and returns
+// K: plain sums of n samples when trend_order < 1, otherwise the detrended
+// increments. Progress lines ("WITHOUT detrending", the detrending lines) go
+// to `progress` unless it is null. d must hold increment_capacity(N, n) slots.
+int build_increments(Vector x, int N, const ScaleOptions& options, Vector d, std::FILE* progress);
+
+}  // namespace nongauss
