@@ -15,12 +15,6 @@ std::int32_t grown_series_capacity(std::int32_t capacity) {
   return capacity + series_growth;
 }
 
-namespace {
-
-bool scan_value(std::FILE* f, double* value) { return std::fscanf(f, "%lf", value) == 1; }
-
-}  // namespace
-
 int read_series_with(const char* file_name, const ReadSeriesOptions& options) {
   std::FILE* f = std::fopen(file_name, "r");
   if (f == nullptr) {
@@ -34,8 +28,12 @@ int read_series_with(const char* file_name, const ReadSeriesOptions& options) {
   std::int32_t r = 0;
   std::int32_t capacity = 0;
   bool truncated = false;
+  NumberScanner scanner(f, options.chunk_bytes);
+  auto next_value = [&](double* v) {
+    return options.scan == NumberScan::fscanf_loop ? scan_double_with_fscanf(f, v) : scanner.next(v);
+  };
   double value;
-  while (scan_value(f, &value)) {
+  while (next_value(&value)) {
     // r < capacity holds after every store and capacity stays in the
     // 32-bit range, so this cannot overflow.
     ++r;
@@ -64,5 +62,11 @@ int read_series_with(const char* file_name, const ReadSeriesOptions& options) {
 }
 
 int read_series(const char* file_name) { return read_series_with(file_name, ReadSeriesOptions{}); }
+
+int read_series_reference(const char* file_name) {
+  ReadSeriesOptions options;
+  options.scan = NumberScan::fscanf_loop;
+  return read_series_with(file_name, options);
+}
 
 }  // namespace nongauss

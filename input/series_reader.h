@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "input/number_scan.h"
 #include "numeric/heap.h"
 
 namespace nongauss {
@@ -18,11 +19,14 @@ inline constexpr std::int32_t series_growth = 10000;
 std::int32_t grown_series_capacity(std::int32_t capacity);
 
 enum class NumberScan {
-  fscanf_loop,  // one fscanf(f, "%lf", &v) per value
+  chunked,      // NumberScanner: fread chunks, from_chars, strtod for rare forms
+  fscanf_loop,  // one fscanf(f, "%lf", &v) per value: the reference
 };
 
 struct ReadSeriesOptions {
-  NumberScan scan = NumberScan::fscanf_loop;
+  NumberScan scan = NumberScan::chunked;
+  // Bytes per fread of the chunked scanner.
+  std::size_t chunk_bytes = NumberScanner::default_chunk_bytes;
   // Resizes the series block; returns nullptr on refusal, leaving the old
   // block untouched. Tests substitute a routine that refuses chosen sizes.
   void* (*resize)(void* block, std::size_t bytes) = heap_resize;
@@ -31,5 +35,8 @@ struct ReadSeriesOptions {
 // read_series with the given scanner and resize routine; same messages,
 // same result, same use of `series`.
 int read_series_with(const char* file_name, const ReadSeriesOptions& options);
+
+// read_series through the plain fscanf loop.
+int read_series_reference(const char* file_name);
 
 }  // namespace nongauss

@@ -1,0 +1,63 @@
+// Reading doubles from a text stream the way a loop of fscanf(f, "%lf", &v)
+// reads them: the same accepted forms, the same values bit for bit, and the
+// same stopping place, including the bytes a failed conversion swallows.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace nongauss {
+
+// One fscanf(f, "%lf", value); true when it converted a value. The
+// reference that the faster scanner is measured and tested against.
+bool scan_double_with_fscanf(std::FILE* f, double* value);
+
+// Reads the stream in chunks with fread and converts plain decimal numbers
+// with std::from_chars; every other accepted form (hexadecimal, infinities,
+// not-a-numbers, exponents without digits, values out of range) is handed
+// to strtod, the platform's own conversion behind "%lf".
+//
+// It follows the glibc "%lf" conversion in the C locale byte for byte:
+// white space is " \t\n\v\f\r"; a number is an optional sign, then
+// "nan" or "inf"/"infinity" (any case, nothing after "nan" is read), or
+// "0x" and hexadecimal digits with an optional point and a 'p' exponent, or
+// decimal digits with an optional point and an 'e' exponent. The scan takes
+// every byte that may continue the number and then converts the longest
+// prefix strtod accepts, so "1e+" gives 1 and consumes all three bytes.
+// It fails without a value when no byte could start a number, when a sign
+// or "0x" is all there is, or when strtod accepts none of the bytes.
+class NumberScanner {
+ public:
+  static constexpr std::size_t default_chunk_bytes = 1 << 16;
+
+  // The stream stays the caller's; nothing is read before the first next().
+  explicit NumberScanner(std::FILE* f, std::size_t chunk_bytes = default_chunk_bytes);
+
+  // Converts the next number, as one fscanf(f, "%lf", value) would; false
+  // at the end of the data or where no number can be converted.
+  bool next(double* value);
+
+  // Bytes of the stream taken so far, counted as ftell would count them
+  // after the same fscanf calls (a byte pushed back is not taken).
+  long long consumed() const { return base_ + static_cast<long long>(pos_); }
+
+ private:
+  enum class Scan { value, no_value, need_more };
+  Scan scan_token(double* value);
+  void refill();
+  double convert_with_strtod(const char* first, const char* last, bool* converted);
+
+  std::FILE* f_;
+  std::size_t chunk_bytes_;
+  // buf_[pos_, end_) holds bytes read from the stream but not yet taken;
+  // base_ is the stream offset of buf_[0].
+  std::vector<char> buf_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  long long base_ = 0;
+  bool eof_ = false;
+  std::string token_;  // NUL-terminated copy handed to strtod
+};
+
+}  // namespace nongauss
