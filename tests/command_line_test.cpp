@@ -15,6 +15,7 @@ namespace {
 struct Parsed {
   ParseOutcome outcome;
   RunSettings settings;
+  std::string program;  // program_name as parsing left it
 };
 
 Parsed parse(std::vector<std::string> args) {
@@ -24,6 +25,7 @@ Parsed parse(std::vector<std::string> args) {
   argv.push_back(nullptr);
   Parsed p;
   p.outcome = parse_command_line(static_cast<int>(args.size()), argv.data(), p.settings);
+  p.program = program_name;  // points into argv, which dies with this frame
   return p;
 }
 
@@ -70,8 +72,8 @@ TEST(CommandLine, OptionsAndLimits) {
     EXPECT_EQ(p.settings.backward, c.backward);
     EXPECT_EQ(p.settings.median, c.median);
     EXPECT_EQ(p.settings.data_file, c.file);
+    EXPECT_EQ(p.program, "nongauss");
   }
-  EXPECT_STREQ(program_name, "nongauss");
 }
 
 TEST(CommandLine, UsageCases) {
