@@ -83,6 +83,23 @@ double NumberScanner::convert_with_strtod(const char* first, const char* last, b
 NumberScanner::Scan NumberScanner::scan_token(double* value) {
   const char* const first = buf_.data() + pos_;
   const char* const last = buf_.data() + end_;
+  // Plain decimals followed by white space, nearly every number of a data
+  // file, are left to from_chars alone. Starting at a digit or a point, it
+  // takes [-] digits [. digits] [e [sign] digits] with at least one digit,
+  // the same bytes glibc's scan takes when white space follows them; an
+  // exponent letter without digits, "0x", or any other byte after the
+  // digits fails the white-space test and goes to the full scan below.
+  const char* const digits = *first == '-' || *first == '+' ? first + 1 : first;
+  if (digits < last && (is_digit(*digits) || *digits == '.')) {
+    double v;
+    const std::from_chars_result r = std::from_chars(*first == '+' ? digits : first, last, v);
+    if (r.ec == std::errc() && r.ptr < last && is_space(static_cast<unsigned char>(*r.ptr))) {
+      *value = v;
+      pos_ = static_cast<std::size_t>(r.ptr - buf_.data());
+      return Scan::value;
+    }
+  }
+
   const char* p = first;  // next byte to take
   auto get = [&]() -> int {
     if (p < last) return static_cast<unsigned char>(*p++);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -218,13 +219,30 @@ TEST(SeriesCapacity, GrowthStopsBeforeTheRowCountCouldOverflow) {
 
 TEST_F(ReadSeries, TrickyInputsReadAsTheFscanfLoopReadsThem) {
   for (const auto& entry : testing::tricky_number_corpus()) {
-    SCOPED_TRACE(entry.name);
     TempFile file(entry.bytes);
     const FscanfRun want = fscanf_loop(file.path());
-    const ReadOutcome got = read(file);
-    EXPECT_EQ(bits_of(got.values), bits_of(want.values));
-    reset();
+    const std::string no_data = want.values.empty() ? "No data was read!\n" : "";
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, NumberScanner::default_chunk_bytes}) {
+      SCOPED_TRACE(entry.name + ", chunk " + std::to_string(chunk));
+      ReadSeriesOptions options;
+      options.chunk_bytes = chunk;
+      const ReadOutcome got = read(file, options);
+      EXPECT_EQ(bits_of(got.values), bits_of(want.values));
+      EXPECT_EQ(got.err, "Input file: " + file.path() + ".\n" + no_data);
+      reset();
+    }
   }
+}
+
+TEST_F(ReadSeries, ReferenceReaderIsTheFscanfLoop) {
+  TempFile file("1 2e 0x10 nan(5) 7");
+  ::testing::internal::CaptureStderr();
+  const int n = read_series_reference(file.path().c_str());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Input file: " + file.path() + ".\n");
+  ASSERT_EQ(n, 4);
+  const std::vector<double> got = {series[1], series[2], series[3]};
+  EXPECT_EQ(got, (std::vector<double>{1, 2, 16}));
+  EXPECT_TRUE(std::isnan(series[4]));
 }
 
 // The platform conversion's behaviour on the forms most likely to be
