@@ -1,0 +1,119 @@
+// The analysis of a small random series with random options, in process:
+// mean removal, increments (plain or detrended, either fit, with or without
+// the backward pass), centring on the mean or the median, and the estimate.
+//
+// Input layout: five option bytes, then the series.
+//   byte 0: W - 1 (low 4 bits)     byte 1: f - 1 (low 2 bits)
+//   byte 2: trend order, a signed byte folded into -10..10, then limited to
+//           n - 1 as the command line limits it
+//   byte 3: fit method, a signed byte brought into 0..2 as the command line does
+//   byte 4: bit 0 backward, bit 1 median, bits 2-3 how the series is encoded:
+//           0: raw 8-byte doubles (any bit pattern: NaN, infinities, subnormals)
+//           1: one signed byte per value (many equal values and exact zeros)
+//           2: two bytes per value, a signed 16-bit integer over 256
+//           3: one byte per value indexing a table of extreme values
+// Option sets that series_long_enough rejects are skipped: for them the
+// tool ends the process by design, which the black-box tests cover.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "driver/analysis.h"
+#include "driver/estimate.h"
+#include "numeric/arrays.h"
+
+namespace {
+
+constexpr int kMaxSeries = 4000;
+
+void check(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "analysis fuzz: %s\n", what);
+    std::abort();
+  }
+}
+
+const double kExtremes[] = {
+    0.0, -0.0, 1.0, -1.0, 1e308, -1e308, std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
+    std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::denorm_min(),
+    std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+    std::numeric_limits<double>::quiet_NaN(), 1e-300, 0.5, 3.0,
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 5) return 0;
+  const int scale = (data[0] & 15) + 1;
+  const int freq = (data[1] & 3) + 1;
+  nongauss::ScaleOptions options;
+  options.scale_samples = scale * freq;
+  const int order = static_cast<std::int8_t>(data[2]) % 11;
+  options.trend_order = order < options.scale_samples - 1 ? order : options.scale_samples - 1;
+  const int method = static_cast<std::int8_t>(data[3]);
+  options.fit_method = method < 0 ? 1 : (method > 2 ? 2 : method);
+  options.backward = (data[4] & 1) != 0;
+  const bool median = (data[4] & 2) != 0;
+  const int encoding = (data[4] >> 2) & 3;
+  data += 5;
+  size -= 5;
+
+  const std::size_t width = encoding == 0 ? 8 : (encoding == 2 ? 2 : 1);
+  const int N = static_cast<int>(size / width < kMaxSeries ? size / width : kMaxSeries);
+  if (N < 1) return 0;  // the run never analyses an empty series
+  nongauss::Vector x = nongauss::vector(1, N);
+  for (int i = 1; i <= N; ++i) {
+    const std::uint8_t* p = data + static_cast<std::size_t>(i - 1) * width;
+    double v;
+    switch (encoding) {
+      case 0:
+        std::memcpy(&v, p, sizeof v);
+        break;
+      case 1:
+        v = static_cast<std::int8_t>(p[0]);
+        break;
+      case 2:
+        v = static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | p[1] << 8)) / 256.0;
+        break;
+      default:
+        v = kExtremes[p[0] % (sizeof kExtremes / sizeof kExtremes[0])];
+        break;
+    }
+    x[i] = v;
+  }
+
+  nongauss::remove_mean(x, N);
+  if (!nongauss::series_long_enough(N, options)) {
+    nongauss::release_vector(x, 1, N);
+    return 0;
+  }
+  const int n = options.scale_samples;
+  const long capacity = nongauss::increment_capacity(N, n);
+  nongauss::Vector d = nongauss::vector(1, capacity);
+  const int K = nongauss::build_increments(x, N, options, d, nullptr);
+
+  long expected = N - n + 1;
+  if (options.trend_order >= 1) {
+    const long per_pass = static_cast<long>(n) * (N / n - 1);
+    expected = options.backward && N % n > 0 ? 2 * per_pass : per_pass;
+  }
+  check(K == expected, "increment count");
+  check(K <= capacity, "more increments than the buffer holds");
+
+  // Without a NaN the values are totally ordered, and the sort must leave
+  // them ascending; subtracting the centre keeps that order.
+  bool ordered = true;
+  for (int i = 1; i <= K; ++i) ordered = ordered && !std::isnan(d[i]);
+  nongauss::centre_increments(d, K, median);
+  if (median && ordered)
+    for (int i = 1; i < K; ++i) check(!(d[i + 1] < d[i]), "median centring left the buffer unsorted");
+  const nongauss::Estimate e = nongauss::log_moment_estimate(d, K);
+  check(e.lambda >= 0.0, "lambda negative or not a number");
+
+  nongauss::release_vector(x, 1, N);
+  nongauss::release_vector(d, 1, capacity);
+  return 0;
+}
