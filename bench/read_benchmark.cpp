@@ -37,7 +37,7 @@ class GaussianFile {
     std::FILE* f = fdopen(fd, "w");
     std::mt19937_64 rng(1);
     std::normal_distribution<double> gauss;
-    for (long i = 0; i < sample_count(); ++i) std::fprintf(f, "%.17g\n", gauss(rng));
+    for (long i = 0, n = sample_count(); i < n; ++i) std::fprintf(f, "%.17g\n", gauss(rng));
     std::fclose(f);
   }
   ~GaussianFile() { std::remove(path_.c_str()); }

@@ -27,6 +27,25 @@ bool is_xdigit(int c) { return is_digit(c) || (lower(c) >= 'a' && lower(c) <= 'f
 NumberScanner::NumberScanner(std::FILE* f, std::size_t chunk_bytes)
     : f_(f), chunk_bytes_(chunk_bytes > 0 ? chunk_bytes : 1) {}
 
+// Plain decimals followed by white space, nearly every number of a data
+// file, are left to from_chars alone. Starting at a digit or a point, it
+// takes [-] digits [. digits] [e [sign] digits] with at least one digit,
+// the same bytes glibc's scan takes when white space follows them; an
+// exponent letter without digits, "0x", or any other byte after the digits
+// fails the white-space test and leaves the number to scan_token.
+bool NumberScanner::take_plain_decimal(double* value) {
+  const char* const first = buf_.data() + pos_;
+  const char* const last = buf_.data() + end_;
+  const char* const digits = *first == '-' || *first == '+' ? first + 1 : first;
+  if (digits == last || !(is_digit(*digits) || *digits == '.')) return false;
+  double v;
+  const std::from_chars_result r = std::from_chars(*first == '+' ? digits : first, last, v);
+  if (r.ec != std::errc() || r.ptr == last || !is_space(static_cast<unsigned char>(*r.ptr))) return false;
+  *value = v;
+  pos_ = static_cast<std::size_t>(r.ptr - buf_.data());
+  return true;
+}
+
 bool NumberScanner::next(double* value) {
   for (;;) {
     // Skipped white space stays taken even when no number follows it.
@@ -36,6 +55,7 @@ bool NumberScanner::next(double* value) {
       refill();
       continue;
     }
+    if (take_plain_decimal(value)) return true;
     switch (scan_token(value)) {
       case Scan::value:
         return true;
@@ -83,23 +103,6 @@ double NumberScanner::convert_with_strtod(const char* first, const char* last, b
 NumberScanner::Scan NumberScanner::scan_token(double* value) {
   const char* const first = buf_.data() + pos_;
   const char* const last = buf_.data() + end_;
-  // Plain decimals followed by white space, nearly every number of a data
-  // file, are left to from_chars alone. Starting at a digit or a point, it
-  // takes [-] digits [. digits] [e [sign] digits] with at least one digit,
-  // the same bytes glibc's scan takes when white space follows them; an
-  // exponent letter without digits, "0x", or any other byte after the
-  // digits fails the white-space test and goes to the full scan below.
-  const char* const digits = *first == '-' || *first == '+' ? first + 1 : first;
-  if (digits < last && (is_digit(*digits) || *digits == '.')) {
-    double v;
-    const std::from_chars_result r = std::from_chars(*first == '+' ? digits : first, last, v);
-    if (r.ec == std::errc() && r.ptr < last && is_space(static_cast<unsigned char>(*r.ptr))) {
-      *value = v;
-      pos_ = static_cast<std::size_t>(r.ptr - buf_.data());
-      return Scan::value;
-    }
-  }
-
   const char* p = first;  // next byte to take
   auto get = [&]() -> int {
     if (p < last) return static_cast<unsigned char>(*p++);

@@ -44,6 +44,7 @@ class NumberScanner {
 
  private:
   enum class Scan { value, no_value, need_more };
+  bool take_plain_decimal(double* value);
   Scan scan_token(double* value);
   void refill();
   double convert_with_strtod(const char* first, const char* last, bool* converted);

@@ -25,7 +25,8 @@ enum class NumberScan {
 
 struct ReadSeriesOptions {
   NumberScan scan = NumberScan::chunked;
-  // Bytes per fread of the chunked scanner.
+  // Bytes per fread of the chunked scanner (more while one number is
+  // longer than that).
   std::size_t chunk_bytes = NumberScanner::default_chunk_bytes;
   // Resizes the series block; returns nullptr on refusal, leaving the old
   // block untouched. Tests substitute a routine that refuses chosen sizes.
