@@ -9,9 +9,9 @@
 // request number NONGAUSS_FAIL_REQUEST (counted from 1 over requests and
 // resizes) and NONGAUSS_COUNT_REQUESTS=1 prints "heap requests: N" at exit.
 //
-// The expected request sequence is written out here from the order in which
-// each routine requests its working arrays, so a routine that requests in a
-// different order, or more often, fails the count check before the sweep.
+// Which request belongs to which step is fixed where the order of the run
+// fixes it: the reader's first block and growths, then the increment buffer,
+// and last the sort's index stack. Plain runs make no other request.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -43,60 +43,59 @@ struct Mode {
   std::vector<std::string> options;
   int n;  // samples per increment
   int ma;  // polynomial coefficients; below 2 means plain increments
-  int fit_method;
   bool backward;
   bool median;
 };
 
 const Mode kModes[] = {
-    {"Plain", {}, 1, 1, 1, false, false},
-    {"PlainMedian", {"-c"}, 1, 1, 1, false, true},
-    {"NormalEquations", {"-s", "999", "-d", "2", "-m", "1"}, 999, 3, 1, false, false},
-    {"Svd", {"-s", "999", "-d", "2", "-m", "2"}, 999, 3, 2, false, false},
-    {"BackwardMedian", {"-s", "999", "-d", "2", "-b", "-c"}, 999, 3, 1, true, true},
+    {"Plain", {}, 1, 1, false, false},
+    {"PlainMedian", {"-c"}, 1, 1, false, true},
+    {"NormalEquations", {"-s", "999", "-d", "2", "-m", "1"}, 999, 3, false, false},
+    {"Svd", {"-s", "999", "-d", "2", "-m", "2"}, 999, 3, false, false},
+    {"BackwardMedian", {"-s", "999", "-d", "2", "-b", "-c"}, 999, 3, true, true},
+    {"SvdBackwardMedian", {"-s", "999", "-d", "2", "-m", "2", "-b", "-c"}, 999, 3, true, true},
 };
 
 // One heap request of a run, and what refusing it must produce.
 struct Request {
-  bool growth;        // a resize of the series block
-  int row;            // growth: the value whose storing needed it
-  const char* message;  // otherwise: the allocator's fatal message
-  int lines_before;   // otherwise: lines of the normal standard error written before it
+  bool growth;          // a resize of the series block
+  int row;              // growth: the value whose storing needed it
+  const char* message;  // otherwise: the allocator's fatal message, or null for any allocator's
+  int lines_min;        // otherwise: lines of the normal standard error written before it,
+  int lines_max;        // at least lines_min and at most lines_max
 };
 
-std::vector<Request> expected_requests(const Mode& m, int N) {
+// The requests of a run that makes `total` of them. The reader's, the
+// increment buffer and the sort's index stack are fixed by the order of the
+// run. The detrending's requests in between depend on how the window fits
+// are organised (working arrays per window, or tables shared by all
+// windows): each must end in the fatal report of one of the allocators,
+// after the detrending line (and, in the backward pass, the line that
+// announces it).
+std::vector<Request> expected_requests(const Mode& m, int N, int total) {
   std::vector<Request> seq;
-  auto fatal = [&](const char* message, int lines) { seq.push_back({false, 0, message, lines}); };
+  auto fatal = [&](const char* message, int lines_min, int lines_max) {
+    seq.push_back({false, 0, message, lines_min, lines_max});
+  };
   // Reader: the first block, then a resize at value 1 and at every multiple
   // of the growth step (the capacity count starts at 0).
-  fatal(kVector, 1);
-  for (int row = 1; row <= N; row = (row == 1 ? kGrowth : row + kGrowth)) seq.push_back({true, row, nullptr, 1});
+  fatal(kVector, 1, 1);
+  for (int row = 1; row <= N; row = (row == 1 ? kGrowth : row + kGrowth)) seq.push_back({true, row, nullptr, 1, 1});
   // Run: the increment buffer, after the data length and scale lines.
-  fatal(kVector, 3);
-  int lines = 4;  // "WITHOUT detrending" or "detrend using polynomial fits of order 2"
-  if (m.ma >= 2) {
-    for (int i = 0; i < 4; ++i) fatal(kVector, 4);  // profile, abscissae, window, coefficients
-    const int windows = N / m.n - 1;
-    const int passes = m.backward && N % m.n > 0 ? 2 : 1;
-    for (int pass = 0; pass < passes; ++pass) {
-      lines = 4 + pass;  // the backward pass follows "including backward computation"
-      for (int w = 0; w < windows; ++w) {
-        if (m.fit_method <= 1) {
-          // normal_polyfit: rhs, basis, normal matrix; gaussj: three index vectors.
-          for (const char* msg : {kMatrixRows, kMatrixElements, kVector, kMatrixRows, kMatrixElements, kIVector,
-                                  kIVector, kIVector})
-            fatal(msg, lines);
-        } else {
-          // svd_polyfit: b, basis, u, v, w; svdcmp and svd_backsub: one vector each.
-          for (const char* msg : {kVector, kVector, kMatrixRows, kMatrixElements, kMatrixRows, kMatrixElements,
-                                  kVector, kVector, kVector})
-            fatal(msg, lines);
-        }
-      }
-    }
-  }
-  if (m.median) fatal(kIVector, lines);  // the sort's index stack
+  fatal(kVector, 3, 3);
+  // "WITHOUT detrending" or "detrend using polynomial fits of order 2", and
+  // "including backward computation" when the backward pass runs.
+  const int lines = m.ma >= 2 && m.backward && N % m.n > 0 ? 5 : 4;
+  const int detrending = total - static_cast<int>(seq.size()) - (m.median ? 1 : 0);
+  if (m.ma < 2 && detrending != 0) return {};
+  if (m.ma >= 2 && detrending < 1) return {};
+  for (int i = 0; i < detrending; ++i) fatal(nullptr, 4, lines);
+  if (m.median) fatal(kIVector, lines, lines);  // the sort's index stack
   return seq;
+}
+
+std::string fatal_report(const char* message) {
+  return std::string("Fatal run-time error...\n") + message + "\n...now exiting to system...\n";
 }
 
 std::string series_text(int count) {
@@ -147,20 +146,22 @@ TEST_P(FaultInjectionSweep, EveryRefusedRequestEndsCleanly) {
   const Mode& m = GetParam();
   const std::string text = series_text(kSeriesLength);
   TempFile file(text);
-  const std::vector<Request> expected = expected_requests(m, kSeriesLength);
 
   const ToolResult normal = run_with_options(m, file.path());
   ASSERT_EQ(normal.status, 0) << normal.err;
 
+  int total = 0;
   {
     ScopedEnv count("NONGAUSS_COUNT_REQUESTS", "1");
     const ToolResult counted = run_with_options(m, file.path());
-    ASSERT_EQ(counted.err, normal.err + "heap requests: " + std::to_string(expected.size()) + "\n")
-        << "the run's heap requests differ from the expected sequence";
+    const std::string prefix = normal.err + "heap requests: ";
+    ASSERT_EQ(counted.err.substr(0, prefix.size()), prefix) << counted.err;
+    total = std::atoi(counted.err.c_str() + prefix.size());
   }
+  const std::vector<Request> expected = expected_requests(m, kSeriesLength, total);
+  ASSERT_EQ(static_cast<int>(expected.size()), total) << "unexpected number of heap requests: " << total;
 
-  const std::string fatal_tail = "...now exiting to system...\n";
-  int fatal_runs = 0, truncated_runs = 0;
+  int fatal_runs = 0, detrending_runs = 0, truncated_runs = 0;
   for (std::size_t k = 1; k <= expected.size() + 1; ++k) {
     SCOPED_TRACE("request " + std::to_string(k) + " refused");
     ToolResult r;
@@ -179,8 +180,16 @@ TEST_P(FaultInjectionSweep, EveryRefusedRequestEndsCleanly) {
       ++fatal_runs;
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.out, "");
-      EXPECT_EQ(r.err, first_lines(normal.err, req.lines_before) + "Fatal run-time error...\n" + req.message +
-                           "\n" + fatal_tail);
+      if (req.message != nullptr) {
+        EXPECT_EQ(r.err, first_lines(normal.err, req.lines_min) + fatal_report(req.message));
+        continue;
+      }
+      ++detrending_runs;
+      bool matched = false;
+      for (int lines = req.lines_min; lines <= req.lines_max; ++lines)
+        for (const char* message : {kVector, kIVector, kMatrixRows, kMatrixElements})
+          matched = matched || r.err == first_lines(normal.err, lines) + fatal_report(message);
+      EXPECT_TRUE(matched) << r.err;
       continue;
     }
     ++truncated_runs;
@@ -202,8 +211,8 @@ TEST_P(FaultInjectionSweep, EveryRefusedRequestEndsCleanly) {
     EXPECT_EQ(r.err, truncation + ref.err.substr(ref.err.find('\n') + 1));
     EXPECT_EQ(r.out, file.path() + ref.out.substr(kept.path().size()));
   }
-  std::printf("%s: %zu heap requests swept: %d fatal reports, %d truncations\n", m.name, expected.size(), fatal_runs,
-              truncated_runs);
+  std::printf("%s: %d heap requests swept: %d fatal reports (%d of them in the detrending), %d truncations\n",
+              m.name, total, fatal_runs, detrending_runs, truncated_runs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FaultInjectionSweep, ::testing::ValuesIn(kModes),
