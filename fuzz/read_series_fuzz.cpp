@@ -21,6 +21,8 @@ struct Run {
   bool operator==(const Run&) const = default;
 };
 
+// The data file of the process, written for each input and removed after
+// it (kept when a difference aborts the run).
 const std::string& data_path() {
   static const std::string path = [] {
     const char* dir = std::getenv("TMPDIR");
@@ -81,5 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     }
   }
+  std::remove(data_path().c_str());
   return 0;
 }
