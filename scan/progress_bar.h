@@ -1,0 +1,36 @@
+// A one-line progress bar for a terminal: done/total, rate and time left.
+#pragma once
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+
+namespace nongauss {
+
+class ProgressBar {
+ public:
+  // Draws on `out` only when `enabled` (the scan passes isatty of standard
+  // error); a disabled bar writes nothing at all.
+  ProgressBar(std::FILE* out, long total, bool enabled);
+
+  // Counts `count` more rows done; safe to call from any thread. Redraws at
+  // most every tenth of a second, and always for the last row.
+  void advance(long count = 1);
+
+  // Removes the bar from the screen, so that other lines can be written;
+  // the next advance draws it again.
+  void clear();
+
+ private:
+  void draw_locked(std::chrono::steady_clock::time_point now);
+
+  std::FILE* out_;
+  long total_;
+  bool enabled_;
+  long done_ = 0;
+  bool shown_ = false;
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point last_draw_;
+  std::mutex mutex_;
+};
+
+}  // namespace nongauss

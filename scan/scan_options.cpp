@@ -1,0 +1,153 @@
+#include "scan/scan_options.h"
+
+#include "scan/scale_list.h"
+
+namespace nongauss {
+
+std::string scan_usage(const char* program) {
+  return std::string("Usage: ") + program +
+         " --scales LIST [options] FILE...\n"
+         "Computes mu3 and lambda, as nongauss does, for every FILE at every scale W of LIST\n"
+         "and prints one table row per file and scale.\n"
+         "\n"
+         "  --scales LIST     scales W: a comma list (1,2,5,10) and/or ranges A:B\n"
+         "  --per-decade K    a range A:B gives K log-spaced integer scales per decade\n"
+         "                    (default: every integer from A to B)\n"
+         "  -f n              sampling frequency (default 1); increments span W*f samples\n"
+         "  -d N              polynomial trend order (default 0: none; at most W*f-1)\n"
+         "  -m M              trend fit: 1 normal equations (default), 2 SVD\n"
+         "  -b                add the backward pass (with -d)\n"
+         "  -c                centre the increments on their median\n"
+         "  --jobs J          worker threads (default: the number of cores)\n"
+         "  --format tsv|csv  table format (default tsv)\n"
+         "  --plot FILE       draw lambda against W into FILE (.svg or .png)\n"
+         "  -h, --help        this text\n"
+         "\n"
+         "Columns: file W f n K zeros mu3 lambda status. A failed row has NA for the values\n"
+         "it could not compute and a status other than ok; the exit status is then 1.\n";
+}
+
+namespace {
+
+bool has_suffix(const std::string& s, const std::string& suffix) {
+  if (s.size() < suffix.size()) return false;
+  for (std::size_t i = 0; i < suffix.size(); ++i) {
+    char c = s[s.size() - suffix.size() + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != suffix[i]) return false;
+  }
+  return true;
+}
+
+// The largest --per-decade: more points per decade than this no longer
+// differ after rounding to integer scales below 2^31.
+constexpr std::int32_t max_per_decade = 10000;
+constexpr std::int32_t max_jobs = 1024;
+
+}  // namespace
+
+ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanOptions& o, std::string& error) {
+  o = ScanOptions{};
+  o.jobs = default_jobs < 1 ? 1 : default_jobs;
+  std::string scale_list;
+  std::int32_t per_decade = 0;
+  bool options_ended = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (options_ended || arg.size() < 2 || arg[0] != '-') {
+      o.files.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (arg == "-h" || arg == "--help") return ScanParse::help;
+    if (arg == "-b") {
+      o.backward = true;
+      continue;
+    }
+    if (arg == "-c") {
+      o.median = true;
+      continue;
+    }
+    std::string name = arg, value;
+    bool has_value = false;
+    if (arg.rfind("--", 0) == 0) {
+      const std::size_t eq = arg.find('=');
+      if (eq != std::string::npos) {
+        name = arg.substr(0, eq);
+        value = arg.substr(eq + 1);
+        has_value = true;
+      }
+    }
+    if (name != "--scales" && name != "--per-decade" && name != "--jobs" && name != "--format" &&
+        name != "--plot" && name != "-f" && name != "-d" && name != "-m") {
+      error = "unknown option '" + arg + "'";
+      return ScanParse::error;
+    }
+    if (!has_value) {
+      if (i + 1 >= argc) {
+        error = "option '" + name + "' needs a value";
+        return ScanParse::error;
+      }
+      value = argv[++i];
+    }
+    std::int32_t number = 0;
+    const bool is_integer = parse_integer(value, number);
+    auto not_integer = [&] {
+      error = "option '" + name + "' needs an integer, not '" + value + "'";
+      return ScanParse::error;
+    };
+    if (name == "--scales") {
+      scale_list = value;
+    } else if (name == "--plot") {
+      if (!has_suffix(value, ".svg") && !has_suffix(value, ".png")) {
+        error = "the plot file '" + value + "' must end in .svg or .png";
+        return ScanParse::error;
+      }
+      o.plot_file = value;
+    } else if (name == "--format") {
+      if (value == "tsv") {
+        o.format = TableFormat::tsv;
+      } else if (value == "csv") {
+        o.format = TableFormat::csv;
+      } else {
+        error = "--format takes tsv or csv, not '" + value + "'";
+        return ScanParse::error;
+      }
+    } else if (!is_integer) {
+      return not_integer();
+    } else if (name == "--per-decade") {
+      if (number < 1 || number > max_per_decade) {
+        error = "--per-decade takes 1 to " + std::to_string(max_per_decade) + ", not '" + value + "'";
+        return ScanParse::error;
+      }
+      per_decade = number;
+    } else if (name == "--jobs") {
+      if (number < 1 || number > max_jobs) {
+        error = "--jobs takes 1 to " + std::to_string(max_jobs) + ", not '" + value + "'";
+        return ScanParse::error;
+      }
+      o.jobs = static_cast<unsigned>(number);
+    } else if (name == "-f") {
+      o.sampling_freq = number < 1 ? 1 : number;
+    } else if (name == "-d") {
+      o.trend_order = number;
+    } else {  // -m
+      o.fit_method = number < 0 ? 1 : (number > 2 ? 2 : number);
+    }
+  }
+  if (scale_list.empty()) {
+    error = "no scales given: use --scales LIST";
+    return ScanParse::error;
+  }
+  if (!parse_scale_list(scale_list, per_decade, o.scales, error)) return ScanParse::error;
+  if (o.files.empty()) {
+    error = "no data file given";
+    return ScanParse::error;
+  }
+  return ScanParse::run;
+}
+
+}  // namespace nongauss

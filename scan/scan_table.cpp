@@ -1,0 +1,63 @@
+#include "scan/scan_table.h"
+
+namespace nongauss {
+
+const char* status_word(RowStatus status) {
+  switch (status) {
+    case RowStatus::ok:
+      return "ok";
+    case RowStatus::cannot_open:
+      return "cannot_open";
+    case RowStatus::no_data:
+      return "no_data";
+    case RowStatus::too_short:
+      return "too_short";
+    case RowStatus::scale_overflow:
+      return "scale_overflow";
+  }
+  return "unknown";
+}
+
+namespace {
+
+void write_csv_field(std::FILE* out, const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) {
+    std::fputs(text.c_str(), out);
+    return;
+  }
+  std::fputc('"', out);
+  for (char c : text) {
+    if (c == '"') std::fputc('"', out);
+    std::fputc(c, out);
+  }
+  std::fputc('"', out);
+}
+
+}  // namespace
+
+void write_table_header(std::FILE* out, TableFormat format) {
+  const char sep = format == TableFormat::csv ? ',' : '\t';
+  std::fprintf(out, "file%cW%cf%cn%cK%czeros%cmu3%clambda%cstatus\n", sep, sep, sep, sep, sep, sep, sep, sep);
+}
+
+void write_table_row(std::FILE* out, const ScanRow& row, TableFormat format) {
+  const char sep = format == TableFormat::csv ? ',' : '\t';
+  if (format == TableFormat::csv)
+    write_csv_field(out, row.file);
+  else
+    std::fputs(row.file.c_str(), out);
+  std::fprintf(out, "%c%ld%c%ld%c", sep, static_cast<long>(row.scale), sep, static_cast<long>(row.sampling_freq),
+               sep);
+  if (row.status == RowStatus::scale_overflow)
+    std::fputs("NA", out);
+  else
+    std::fprintf(out, "%lld", static_cast<long long>(row.scale_samples));
+  if (row.status == RowStatus::ok)
+    std::fprintf(out, "%c%ld%c%ld%c%lf%c%lf", sep, static_cast<long>(row.count), sep,
+                 static_cast<long>(row.zeros), sep, row.mu3, sep, row.lambda);
+  else
+    std::fprintf(out, "%cNA%cNA%cNA%cNA", sep, sep, sep, sep);
+  std::fprintf(out, "%c%s\n", sep, status_word(row.status));
+}
+
+}  // namespace nongauss

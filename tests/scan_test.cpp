@@ -1,0 +1,509 @@
+// nongauss-scan, black box: the table it prints, row for row against what
+// nongauss prints for the same file and options, its errors and its plot.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/run_tool.h"
+
+extern char** environ;
+
+namespace nongauss {
+namespace {
+
+using testing::run_nongauss;
+using testing::run_tool;
+using testing::TempFile;
+using testing::ToolResult;
+
+ToolResult run_scan(const std::vector<std::string>& args) { return run_tool(NONGAUSS_SCAN_EXE, args, "nongauss-scan"); }
+
+const std::vector<std::string> kColumns = {"file", "W", "f", "n", "K", "zeros", "mu3", "lambda", "status"};
+
+using Row = std::vector<std::string>;
+
+std::vector<std::string> split(const std::string& line, char sep) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t at = line.find(sep, start);
+    fields.push_back(line.substr(start, at == std::string::npos ? std::string::npos : at - start));
+    if (at == std::string::npos) return fields;
+    start = at + 1;
+  }
+}
+
+// The rows of a table (header checked and dropped); file names in these
+// tests hold no separator.
+std::vector<Row> parse_table(const std::string& out, char sep = '\t') {
+  std::istringstream in(out);
+  std::string line;
+  std::vector<Row> rows;
+  EXPECT_TRUE(std::getline(in, line));
+  EXPECT_EQ(split(line, sep), kColumns);
+  while (std::getline(in, line)) {
+    rows.push_back(split(line, sep));
+    EXPECT_EQ(rows.back().size(), kColumns.size()) << line;
+  }
+  return rows;
+}
+
+std::vector<std::string> column(const std::vector<Row>& rows, std::size_t c) {
+  std::vector<std::string> values;
+  for (const Row& r : rows) values.push_back(r[c]);
+  return values;
+}
+
+enum Col { kFile, kW, kF, kN, kK, kZeros, kMu3, kLambda, kStatus };
+
+enum class Shape { gaussian, heavy_tailed, uniform, quantised, drifting_walk };
+
+// Seeded series written with "%.17g". quantised has integer values, so that
+// increments can cancel exactly; drifting_walk has a trend worth removing.
+std::string make_series(Shape shape, int length, unsigned seed) {
+  std::mt19937_64 rng(seed);
+  std::normal_distribution<double> gauss;
+  std::chi_squared_distribution<double> chi2(3.0);
+  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+  std::string text;
+  double walk = 0.0;
+  char buf[64];
+  for (int i = 0; i < length; ++i) {
+    double v = 0.0;
+    switch (shape) {
+      case Shape::gaussian:
+        v = gauss(rng);
+        break;
+      case Shape::heavy_tailed:
+        v = gauss(rng) / std::sqrt(chi2(rng) / 3.0);
+        break;
+      case Shape::uniform:
+        v = uniform(rng) * 1e-3;
+        break;
+      case Shape::quantised:
+        v = std::round(2.0 * gauss(rng));
+        break;
+      case Shape::drifting_walk:
+        walk += gauss(rng) + 0.05 * std::sin(i / 50.0);
+        v = walk;
+        break;
+    }
+    std::snprintf(buf, sizeof buf, "%.17g\n", v);
+    text += buf;
+  }
+  return text;
+}
+
+struct NongaussResult {
+  bool ran;
+  std::string mu3, lambda;
+};
+
+NongaussResult nongauss_at(const std::string& file, const std::vector<std::string>& options, const std::string& w) {
+  std::vector<std::string> args = options;
+  args.insert(args.end(), {"-s", w, file});
+  ToolResult r = run_nongauss(args);
+  if (r.status != 0) return {false, "", ""};
+  const std::size_t at = r.err.find("mu3 = ");
+  EXPECT_NE(at, std::string::npos) << r.err;
+  const std::size_t start = at + 6;
+  const std::string mu3 = r.err.substr(start, r.err.find('\n', start) - start);
+  const std::string prefix = file + "\t" + w + "\t";
+  EXPECT_EQ(r.out.substr(0, prefix.size()), prefix);
+  std::string lambda = r.out.substr(prefix.size());
+  if (!lambda.empty() && lambda.back() == '\n') lambda.pop_back();
+  return {true, mu3, lambda};
+}
+
+// Every ok row carries the very strings nongauss prints for mu3 and lambda;
+// every too_short row is a scale that the series cannot hold.
+TEST(ScanEquality, EveryRowMatchesNongauss) {
+  struct SeriesCase {
+    Shape shape;
+    int length;
+  };
+  const SeriesCase series[] = {
+      {Shape::gaussian, 1000},      {Shape::heavy_tailed, 431}, {Shape::uniform, 97},
+      {Shape::quantised, 256},      {Shape::drifting_walk, 613},
+  };
+  const std::vector<std::vector<std::string>> option_sets = {
+      {},
+      {"-c"},
+      {"-f", "3"},
+      {"-d", "1", "-m", "1"},
+      {"-d", "2", "-m", "1"},
+      {"-d", "3", "-m", "1"},
+      {"-d", "1", "-m", "2"},
+      {"-d", "2", "-m", "2"},
+      {"-d", "3", "-m", "2"},
+      {"-d", "2", "-m", "1", "-b"},
+      {"-d", "1", "-m", "2", "-b", "-c"},
+      {"-d", "2", "-f", "2", "-m", "2"},
+  };
+  const std::string scales = "1,2,3,5,8,13,21,34,55,100";
+  std::vector<std::unique_ptr<TempFile>> files;
+  unsigned seed = 1;
+  for (const SeriesCase& s : series) files.push_back(std::make_unique<TempFile>(make_series(s.shape, s.length, seed++)));
+
+  for (const auto& options : option_sets) {
+    std::vector<std::string> args = options;
+    args.insert(args.end(), {"--scales", scales, "--jobs", "3"});
+    for (const auto& f : files) args.push_back(f->path());
+    SCOPED_TRACE(::testing::PrintToString(args));
+    ToolResult scan = run_scan(args);
+    const std::vector<Row> rows = parse_table(scan.out);
+    ASSERT_EQ(rows.size(), files.size() * 10);
+    bool any_failed = false;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const Row& row = rows[i];
+      const SeriesCase& s = series[i / 10];
+      SCOPED_TRACE(::testing::PrintToString(row));
+      ASSERT_EQ(row[kFile], files[i / 10]->path());
+      const long w = std::stol(row[kW]), f = std::stol(row[kF]), n = std::stol(row[kN]);
+      EXPECT_EQ(n, w * f);
+      long order = 0;
+      for (std::size_t k = 0; k + 1 < options.size(); ++k)
+        if (options[k] == "-d") order = std::stol(options[k + 1]);
+      order = std::min(order, n - 1);
+      const bool backward = std::find(options.begin(), options.end(), "-b") != options.end();
+      const long needed = order >= 1 ? 2 * n : n;
+      if (s.length < needed) {
+        EXPECT_EQ(row[kStatus], "too_short");
+        EXPECT_EQ(row[kLambda], "NA");
+        any_failed = true;
+        continue;
+      }
+      ASSERT_EQ(row[kStatus], "ok");
+      const long N = s.length;
+      const long windows_k = n * (N / n - 1) * (backward && N % n != 0 ? 2 : 1);
+      EXPECT_EQ(std::stol(row[kK]), order >= 1 ? windows_k : N - n + 1);
+      const NongaussResult expected = nongauss_at(row[kFile], options, row[kW]);
+      ASSERT_TRUE(expected.ran);
+      EXPECT_EQ(row[kMu3], expected.mu3);
+      EXPECT_EQ(row[kLambda], expected.lambda);
+    }
+    EXPECT_EQ(scan.status, any_failed ? 1 : 0) << scan.err;
+  }
+}
+
+TEST(ScanEquality, ScalesFarAboveTheSeriesLengthRunTheLongPlainSums) {
+  // Long sums, a sampling frequency, and scales running into each other on
+  // one worker and across several.
+  TempFile file(make_series(Shape::heavy_tailed, 5000, 99));
+  for (const char* jobs : {"1", "4"}) {
+    ToolResult scan = run_scan({"--scales", "1:2000", "--per-decade", "7", "-f", "2", "--jobs", jobs, file.path()});
+    const std::vector<Row> rows = parse_table(scan.out);
+    ASSERT_FALSE(rows.empty());
+    for (const Row& row : rows) {
+      SCOPED_TRACE(::testing::PrintToString(row));
+      if (std::stol(row[kN]) > 5000) {
+        EXPECT_EQ(row[kStatus], "too_short");
+        continue;
+      }
+      const NongaussResult expected = nongauss_at(file.path(), {"-f", "2"}, row[kW]);
+      ASSERT_TRUE(expected.ran);
+      EXPECT_EQ(row[kMu3], expected.mu3);
+      EXPECT_EQ(row[kLambda], expected.lambda);
+    }
+  }
+}
+
+TEST(ScanZeros, CountsIncrementsThatCentringMakesExactlyZero) {
+  // A constant series: every increment is 0, the estimate is undefined and
+  // lambda 0, as nongauss reports it.
+  TempFile constant("5\n5\n5\n5\n5\n5\n5\n5\n");
+  ToolResult r = run_scan({"--scales", "1,3", constant.path()});
+  EXPECT_EQ(r.status, 0);
+  std::vector<Row> rows = parse_table(r.out);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][kK], "8");
+  EXPECT_EQ(rows[0][kZeros], "8");
+  EXPECT_EQ(rows[1][kK], "6");
+  EXPECT_EQ(rows[1][kZeros], "6");
+  EXPECT_EQ(rows[1][kLambda], "0.000000");
+  EXPECT_EQ(rows[1][kMu3], nongauss_at(constant.path(), {}, "3").mu3);
+
+  // Median centring of an odd count of distinct values zeroes the middle
+  // one only; with two equal middle values both become zero.
+  TempFile distinct("3 1 4 10 5 9 2 6 8 7 0\n");
+  TempFile repeated("1 4 2 8 5 7 3 6 9 2 5\n");
+  r = run_scan({"--scales", "1", "-c", distinct.path(), repeated.path()});
+  rows = parse_table(r.out);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][kK], "11");
+  EXPECT_EQ(rows[0][kZeros], "1");
+  EXPECT_EQ(rows[0][kLambda], "0.000000");
+  EXPECT_EQ(rows[1][kZeros], "2");
+}
+
+TEST(ScanScales, ListsAndRangesGiveAscendingDistinctScales) {
+  TempFile file(make_series(Shape::gaussian, 3000, 7));
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> scales;
+  };
+  const Case cases[] = {
+      {{"--scales", "5,1,2,2,10"}, {"1", "2", "5", "10"}},
+      {{"--scales", "0,-4,1"}, {"1"}},  // below 1 becomes 1, as with -s
+      {{"--scales", "3:7"}, {"3", "4", "5", "6", "7"}},
+      {{"--scales=4:4"}, {"4"}},
+      {{"--scales", "1:10,50", "--per-decade", "3"}, {"1", "2", "5", "10", "50"}},
+      {{"--per-decade", "2", "--scales", "1:100"}, {"1", "3", "10", "32", "100"}},
+      {{"--scales", "2:30", "--per-decade", "2"}, {"2", "6", "20", "30"}},  // the end is always in
+      {{"--scales", "1:1000", "--per-decade", "10"},
+       {"1",  "2",  "3",   "4",   "5",   "6",   "8",   "10",  "13",  "16",  "20",  "25",  "32",  "40",
+        "50", "63", "79",  "100", "126", "158", "200", "251", "316", "398", "501", "631", "794", "1000"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back(file.path());
+    SCOPED_TRACE(::testing::PrintToString(args));
+    ToolResult r = run_scan(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(column(parse_table(r.out), kW), c.scales);
+  }
+}
+
+TEST(ScanUsage, BadCommandLinesExitWithAMessageAndTheUsage) {
+  TempFile file("1 2 3 4 5 6\n");
+  const std::vector<std::vector<std::string>> cases = {
+      {file.path()},                                     // no --scales
+      {"--scales", "1,2"},                               // no file
+      {"--scales", "1,,2", file.path()},                 // empty item
+      {"--scales", "a", file.path()},                    // not an integer
+      {"--scales", "1.5", file.path()},                  //
+      {"--scales", "10:1", file.path()},                 // backwards range
+      {"--scales", "1:2000000000", file.path()},         // too many scales
+      {"--scales", "1:9", "--per-decade", "0", file.path()},
+      {"--scales", "1", "--jobs", "0", file.path()},
+      {"--scales", "1", "--jobs", "many", file.path()},
+      {"--scales", "1", "--format", "xml", file.path()},
+      {"--scales", "1", "--plot", "out.pdf", file.path()},
+      {"--scales", "1", "-f", "abc", file.path()},
+      {"--scales", "1", "-s", "3", file.path()},         // -s is --scales here
+      {"--scales", "1", "--bogus", file.path()},
+      {file.path(), "--scales"},                          // value missing
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    ToolResult r = run_scan(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("nongauss-scan: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("\n\nUsage: nongauss-scan --scales LIST"), std::string::npos) << r.err;
+  }
+  ToolResult help = run_scan({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: nongauss-scan", 0), 0u);
+}
+
+TEST(ScanUsage, OptionLimitsAreThoseOfNongauss) {
+  TempFile file(make_series(Shape::drifting_walk, 300, 3));
+  // -f below 1 becomes 1; -m beyond 2 becomes 2 and below 0 becomes 1; the
+  // trend order is limited per scale, so W = 1 runs plain.
+  struct Case {
+    std::vector<std::string> scan, nongauss;
+  };
+  const Case cases[] = {
+      {{"-f", "0"}, {"-f", "1"}},
+      {{"-f", "-7"}, {}},
+      {{"-d", "5", "-m", "7"}, {"-d", "5", "-m", "2"}},
+      {{"-d", "2", "-m", "-1"}, {"-d", "2", "-m", "1"}},
+      {{"-d", "-2"}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.scan;
+    args.insert(args.end(), {"--scales", "1,4,9", file.path()});
+    SCOPED_TRACE(::testing::PrintToString(args));
+    ToolResult r = run_scan(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const Row& row : parse_table(r.out)) {
+      EXPECT_EQ(row[kF], "1");
+      const NongaussResult expected = nongauss_at(file.path(), c.nongauss, row[kW]);
+      EXPECT_EQ(row[kMu3], expected.mu3);
+      EXPECT_EQ(row[kLambda], expected.lambda);
+    }
+  }
+}
+
+TEST(ScanErrors, FailedRowsAreMarkedAndTheOthersKept) {
+  TempFile good(make_series(Shape::gaussian, 100, 11));
+  TempFile empty("");
+  TempFile words("no numbers here\n");
+  const std::string missing = good.path() + ".missing";
+  const std::vector<std::string> scales = {"--scales", "1,10,60,200", "-d", "1"};
+
+  std::vector<std::string> args = scales;
+  args.insert(args.end(), {good.path(), missing, empty.path(), words.path(), good.path()});
+  ToolResult r = run_scan(args);
+  EXPECT_EQ(r.status, 1);
+  const std::vector<Row> rows = parse_table(r.out);
+  ASSERT_EQ(rows.size(), 20u);
+
+  std::vector<std::string> alone_args = scales;
+  alone_args.push_back(good.path());
+  ToolResult alone = run_scan(alone_args);
+  const std::vector<Row> good_rows = parse_table(alone.out);
+  ASSERT_EQ(good_rows.size(), 4u);
+  // W = 1 and 10 fit a series of 100; with detrending 60 and 200 do not.
+  EXPECT_EQ(column(good_rows, kStatus), (std::vector<std::string>{"ok", "ok", "too_short", "too_short"}));
+  EXPECT_EQ(good_rows[2], (Row{good.path(), "60", "1", "60", "NA", "NA", "NA", "NA", "too_short"}));
+
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(rows[i], good_rows[i]);
+    EXPECT_EQ(rows[16 + i], good_rows[i]);
+    EXPECT_EQ(rows[4 + i], (Row{missing, rows[4 + i][kW], "1", rows[4 + i][kW], "NA", "NA", "NA", "NA", "cannot_open"}));
+    EXPECT_EQ(rows[8 + i][kStatus], "no_data");
+    EXPECT_EQ(rows[8 + i][kLambda], "NA");
+    EXPECT_EQ(rows[12 + i][kStatus], "no_data");
+  }
+  EXPECT_NE(r.err.find("nongauss-scan: " + missing + ": cannot open: No such file or directory\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("nongauss-scan: " + empty.path() + ": no data was read\n"), std::string::npos);
+  EXPECT_NE(r.err.find(good.path() + ": W = 200: the series has 100 samples, fewer than the 400"),
+            std::string::npos);
+  // The reader's own lines stay off standard error.
+  EXPECT_EQ(r.err.find("Input file:"), std::string::npos);
+  EXPECT_EQ(r.err.find("not found!"), std::string::npos);
+
+  // W * f beyond 32 bits fails that row alone.
+  r = run_scan({"--scales", "1,3000", "-f", "1000000", good.path()});
+  EXPECT_EQ(r.status, 1);
+  const std::vector<Row> big = parse_table(r.out);
+  ASSERT_EQ(big.size(), 2u);
+  EXPECT_EQ(big[0][kStatus], "too_short");
+  EXPECT_EQ(big[1], (Row{good.path(), "3000", "1000000", "NA", "NA", "NA", "NA", "NA", "scale_overflow"}));
+  EXPECT_NE(r.err.find("W*f = 3000000000 exceeds 2147483647"), std::string::npos) << r.err;
+}
+
+TEST(ScanThreads, RowOrderDoesNotDependOnTheNumberOfJobs) {
+  TempFile a(make_series(Shape::heavy_tailed, 2000, 21));
+  TempFile b(make_series(Shape::drifting_walk, 1500, 22));
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, std::vector<std::string>{"-d", "2", "-b"}}) {
+    std::string first;
+    for (const char* jobs : {"1", "2", "5", "64"}) {
+      std::vector<std::string> args = options;
+      args.insert(args.end(), {"--scales", "1:800", "--per-decade", "12", "--jobs", jobs, a.path(), b.path()});
+      ToolResult r = run_scan(args);
+      EXPECT_EQ(parse_table(r.out).size(), 2 * 32u);
+      if (first.empty())
+        first = r.out;
+      else
+        EXPECT_EQ(r.out, first) << "--jobs " << jobs;
+    }
+  }
+}
+
+TEST(ScanFormat, CsvHasTheSameFieldsAndQuotesNames) {
+  TempFile plain(make_series(Shape::uniform, 400, 31));
+  TempFile awkward(make_series(Shape::uniform, 400, 31), ",odd\"name.txt");
+  ToolResult tsv = run_scan({"--scales", "1,7", plain.path()});
+  ToolResult csv = run_scan({"--scales", "1,7", "--format", "csv", plain.path()});
+  EXPECT_EQ(csv.status, 0);
+  EXPECT_EQ(parse_table(csv.out, ','), parse_table(tsv.out));
+
+  csv = run_scan({"--format=csv", "--scales", "7", awkward.path()});
+  std::string quoted = "\"" + awkward.path() + "\"";
+  quoted.replace(quoted.find("odd\"") + 3, 1, "\"\"");
+  const std::string rest = csv.out.substr(csv.out.find('\n') + 1);
+  EXPECT_EQ(rest.rfind(quoted + ",7,1,7,394,", 0), 0u) << csv.out;
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(ScanPlot, WritesSvgAndPng) {
+  TempFile a(make_series(Shape::heavy_tailed, 3000, 41));
+  TempFile b(make_series(Shape::gaussian, 3000, 42));
+  for (const char* suffix : {".svg", ".png", ".PNG"}) {
+    TempFile plot("", suffix);
+    ToolResult r = run_scan({"--scales", "1:300", "--per-decade", "8", "--plot", plot.path(), a.path(), b.path()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string bytes = slurp(plot.path());
+    ASSERT_GT(bytes.size(), 1000u) << suffix;
+    if (std::string(suffix) == ".svg")
+      EXPECT_NE(bytes.find("<svg"), std::string::npos);
+    else
+      EXPECT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  }
+  // Nothing to draw, or nowhere to draw it: the table still comes, status 1.
+  TempFile plot("", ".svg");
+  ToolResult r = run_scan({"--scales", "5000", "--plot", plot.path(), a.path()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("plot: no row has a value to plot"), std::string::npos) << r.err;
+  r = run_scan({"--scales", "5", "--plot", a.path() + ".no/such/dir.png", a.path()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(parse_table(r.out).size(), 1u);
+  EXPECT_NE(r.err.find("plot: cannot write"), std::string::npos) << r.err;
+}
+
+// Runs the scan with standard error on a pseudo-terminal and returns what
+// the terminal received.
+std::string scan_on_terminal(const std::vector<std::string>& args) {
+  int master, slave;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "openpty failed";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, slave, 2);
+  posix_spawn_file_actions_addclose(&actions, master);
+  std::vector<std::string> storage = {"nongauss-scan"};
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& s : storage) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  const int spawned = posix_spawn(&pid, NONGAUSS_SCAN_EXE, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(slave);
+  std::string seen;
+  if (spawned == 0) {
+    char buf[4096];
+    // Read until the child has gone and the terminal is drained (EIO).
+    while (true) {
+      const ssize_t k = read(master, buf, sizeof buf);
+      if (k <= 0) break;
+      seen.append(buf, static_cast<std::size_t>(k));
+    }
+    int status;
+    waitpid(pid, &status, 0);
+  }
+  close(master);
+  return seen;
+}
+
+TEST(ScanProgress, BarOnlyOnATerminal) {
+  TempFile file(make_series(Shape::gaussian, 20000, 51));
+  const std::vector<std::string> args = {"--scales", "1:2000", "--per-decade", "20", "--jobs", "2", file.path()};
+  ToolResult piped = run_scan(args);
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.err, "");  // nothing at all when standard error is a file
+
+  const std::string screen = scan_on_terminal(args);
+  EXPECT_NE(screen.find("/57 rows"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("57/57 rows"), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" left"), std::string::npos);
+  // The bar is wiped at the end.
+  EXPECT_EQ(screen.substr(screen.size() - 4), "\r\033[K");
+}
+
+}  // namespace
+}  // namespace nongauss
