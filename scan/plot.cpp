@@ -116,8 +116,8 @@ bool plot_scan(const std::string& path, const std::vector<ScanRow>& rows, std::s
   const int n = static_cast<int>(curves.size());
   std::size_t longest = 0;
   for (const Curve& c : curves) longest = std::max(longest, c.label.size());
-  const int fit = std::clamp(static_cast<int>(80 / (longest + 10)), 1, 4);
-  const int legend_rows = (n + fit - 1) / std::min(n, fit);
+  const int fit = std::min(n, std::clamp(static_cast<int>(80 / (longest + 10)), 1, 4));
+  const int legend_rows = (n + fit - 1) / fit;
   const int legend_columns = (n + legend_rows - 1) / legend_rows;
   plvpor(0.11, 0.97, 0.13, 0.93 - 0.045 * legend_rows);
   plwind(x_min, x_max, 0.0, y_max);
@@ -137,7 +137,9 @@ bool plot_scan(const std::string& path, const std::vector<ScanRow>& rows, std::s
   for (int i = 0; i < n; ++i) {
     const Curve& c = curves[i];
     colours[i] = first_curve_colour + i % palette_size;
-    symbols[i] = markers[i % marker_count];
+    // Past the eighth file the colours repeat; the markers shift by one per
+    // round so that no two files share both.
+    symbols[i] = markers[(i + i / palette_size) % marker_count];
     labels[i] = c.label.c_str();
     plcol0(colours[i]);
     plwidth(widths[i]);
