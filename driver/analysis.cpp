@@ -1,15 +1,23 @@
 #include "driver/analysis.h"
 
+#include <cmath>
+
 #include "driver/detrended_increments.h"
 #include "driver/increments.h"
 
 namespace nongauss {
 
-void remove_mean(Vector x, int N) {
+double series_mean(Vector x, int N) {
+  const double* v = x.at(1);
   double sum = 0.0;
-  for (int i = 1; i <= N; ++i) sum += x[i];
-  const double mean = sum / static_cast<double>(N);
-  for (int i = 1; i <= N; ++i) x[i] = x[i] - mean;
+  for (long i = 0; i < N; ++i) sum += v[i];
+  return sum / static_cast<double>(N);
+}
+
+void remove_mean(Vector x, int N) {
+  const double mean = series_mean(x, N);
+  double* v = x.at(1);
+  for (long i = 0; i < N; ++i) v[i] = v[i] - mean;
 }
 
 bool series_long_enough(int N, const ScaleOptions& options) {
@@ -24,7 +32,52 @@ int build_increments(Vector x, int N, const ScaleOptions& options, Vector d, std
   const int ma = options.trend_order + 1;
   if (ma >= 2) return detrended_increments(x, N, n, ma, options.fit_method, options.backward, d, progress);
   if (progress) std::fprintf(progress, "WITHOUT detrending\n");
-  return plain_increments(x, N, n, d);
+  return plain_increments_blocked(x, N, n, d);
+}
+
+namespace {
+
+// Unit scale without detrending, mean centring: d[i] = 0.0 + (x[i] - mean),
+// formed afresh in each pass instead of stored, since that costs less than
+// writing and reading back a buffer. The three passes are the centre's sum,
+// the logarithms (stored over x), and the moments.
+Estimate unit_scale_mean_centred_estimate(Vector x, int N, double mean) {
+  double* v = x.at(1);
+  double sum = 0.0;
+  for (long i = 0; i < N; ++i) sum += 0.0 + (v[i] - mean);
+  const double centre = sum / static_cast<double>(N);
+  double s1 = 0.0;
+  for (long i = 0; i < N; ++i) {
+    const double l = std::log(std::fabs((0.0 + (v[i] - mean)) - centre));
+    v[i] = l;
+    s1 += l;
+  }
+  return log_moments_of_stored_logs(v, N, s1);
+}
+
+}  // namespace
+
+Estimate estimate_at_scale(Vector x, int N, double mean, const ScaleOptions& options, bool median, Vector d,
+                           std::FILE* progress) {
+  const int n = options.scale_samples;
+  const bool plain = options.trend_order + 1 < 2;
+  if (plain && n == 1) {
+    if (progress) std::fprintf(progress, "WITHOUT detrending\n");
+    if (!median) return unit_scale_mean_centred_estimate(x, N, mean);
+    // The increments d[i] = 0.0 + x[i], in x's own storage.
+    double* v = x.at(1);
+    for (long i = 0; i < N; ++i) v[i] = 0.0 + (v[i] - mean);
+    return centred_log_moment_estimate(x, N, true);
+  }
+  if (!plain) {
+    const int K = detrended_increments_less_mean(x, N, mean, n, options.trend_order + 1, options.fit_method,
+                                                 options.backward, d, progress);
+    return centred_log_moment_estimate(d, K, median);
+  }
+  double* v = x.at(1);
+  for (long i = 0; i < N; ++i) v[i] = v[i] - mean;
+  const int K = build_increments(x, N, options, d, progress);
+  return centred_log_moment_estimate(d, K, median);
 }
 
 }  // namespace nongauss

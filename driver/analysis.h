@@ -17,7 +17,10 @@ struct ScaleOptions {
   bool backward = false;
 };
 
-// x[i] -= mean of x[1..N], the mean summed from 0 in index order.
+// The mean of x[1..N]: the sum from 0 in index order, divided by N.
+double series_mean(Vector x, int N);
+
+// x[i] -= series_mean(x, N).
 void remove_mean(Vector x, int N);
 
 // Slots the increment buffer needs: 2(N - n) + 2 (negative when N <= n - 2).
@@ -32,5 +35,14 @@ bool series_long_enough(int N, const ScaleOptions& options);
 // increments. Progress lines ("WITHOUT detrending", the detrending lines) go
 // to `progress` unless it is null. d must hold increment_capacity(N, n) slots.
 int build_increments(Vector x, int N, const ScaleOptions& options, Vector d, std::FILE* progress);
+
+// What the run does once it has the mean of x[1..N]: x[i] -= mean, then
+// build_increments, centre_increments and log_moment_estimate, with the same
+// progress lines and bit for bit the same estimate, in fewer passes over
+// memory. With n = 1 and no detrending the increments are formed in x's
+// storage and d is not touched. Afterwards x and d hold no defined values.
+// d must hold increment_capacity(N, n) slots; `median` as centre_increments.
+Estimate estimate_at_scale(Vector x, int N, double mean, const ScaleOptions& options, bool median, Vector d,
+                           std::FILE* progress);
 
 }  // namespace nongauss

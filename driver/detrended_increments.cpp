@@ -1,7 +1,10 @@
 #include "driver/detrended_increments.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
+#include "driver/window_fit_plan.h"
 #include "numeric/fatal_error.h"
 #include "numeric/normal_polyfit.h"
 #include "numeric/polynomial.h"
@@ -11,10 +14,32 @@ namespace nongauss {
 
 namespace {
 
-// One pass over the windows of profile y[1..N]: windows of 2n positions
-// starting at 1, 1+n, 1+2n, ... while the start is at most N - 2n + 1.
-// Appends n increments per window to d after position k; returns the new k.
-int window_pass(Vector y, int N, int n, int ma, int fit_method, Vector u, Vector w, Vector a, Vector d, int k) {
+// The length test and the first progress line, before anything is allocated.
+void check_length_and_announce(int N, int n, int ma, std::FILE* progress) {
+  if (static_cast<long>(N) < 2L * n) fatal_error("The data length is not enough!\n");
+  if (progress) std::fprintf(progress, "detrend using polynomial fits of order %d\n", ma - 1);
+}
+
+void forward_profile(Vector x, int N, Vector y) {
+  y[1] = x[1];
+  for (int j = 2; j <= N; ++j) y[j] = y[j - 1] + x[j];
+}
+
+// Position j of the backward profile is the sum of the last j samples.
+void backward_profile(Vector x, int N, Vector y) {
+  y[1] = x[N];
+  for (int j = 2; j <= N; ++j) y[j] = y[j - 1] + x[N - j + 1];
+}
+
+bool backward_pass_runs(int N, int n, bool backward) { return backward && N % n > 0; }
+
+// Window starts 1, 1+n, 1+2n, ... while the start is at most N - 2n + 1.
+long window_count(int N, int n) { return (static_cast<long>(N) - 2L * n) / n + 1; }
+
+// One pass over the windows of profile y[1..N] with the toolkit's fits:
+// appends n increments per window to d after position k; returns the new k.
+int reference_window_pass(Vector y, int N, int n, int ma, int fit_method, Vector u, Vector w, Vector a, Vector d,
+                          int k) {
   const long last_start = static_cast<long>(N) - 2L * n + 1;
   const int width = 2 * n;
   double chisq = 0.0;  // the fit's sum of squared residuals; nobody reads it
@@ -31,32 +56,113 @@ int window_pass(Vector y, int N, int n, int ma, int fit_method, Vector u, Vector
   return k;
 }
 
+// The profile of x[1..N] - mean, position by position, from the start or
+// from the end: each position is the previous one plus the next sample,
+// exactly as the full profile array is formed, but only as far as the
+// windows need and a chunk at a time.
+struct ProfileCursor {
+  const double* x;  // the samples, zero-based
+  long N;
+  double mean;
+  bool from_end;
+  long done = 0;  // positions formed so far
+  double last = 0.0;
+
+  void fill(double* out, long count) {
+    long k = 0;
+    if (done == 0 && count > 0) {
+      last = (from_end ? x[N - 1] : x[0]) - mean;
+      out[k++] = last;
+      done = 1;
+    }
+    const long rest = count - k;
+    if (from_end) {
+      const double* s = x + (N - 1 - done);  // the next sample, walking down
+      for (; k < count; ++k, --s) out[k] = last = last + (*s - mean);
+    } else {
+      const double* s = x + done;
+      for (; k < count; ++k, ++s) out[k] = last = last + (*s - mean);
+    }
+    done += rest;
+  }
+};
+
+// One pass over the windows with the plan. The profile is formed a chunk of
+// windows at a time into `buffer` (room for (chunk + 1) * n values); the last
+// n positions of a chunk start the next one. Appends n increments per window
+// to d after position k; returns the new k.
+int planned_window_pass(const WindowFitPlan& plan, ProfileCursor profile, long windows, long chunk, double* buffer,
+                        Vector d, int k) {
+  const int n = plan.n;
+  long filled = 0;
+  for (long q = 0; q < windows;) {
+    const long c = std::min(chunk, windows - q);
+    const long need = (c + 1) * n;
+    profile.fill(buffer + filled, need - filled);
+    for (long g = 0; g < c; g += kWindowGroup) {
+      const int count = static_cast<int>(std::min<long>(kWindowGroup, c - g));
+      fit_windows(plan, buffer + g * n, count, d.at(k + 1 + g * n));
+    }
+    k += static_cast<int>(c * n);
+    q += c;
+    std::memmove(buffer, buffer + c * n, static_cast<std::size_t>(n) * sizeof(double));
+    filled = n;
+  }
+  return k;
+}
+
 }  // namespace
+
+int detrended_increments_less_mean(Vector x, int N, double mean, int n, int ma, int fit_method, bool backward,
+                                   Vector d, std::FILE* progress) {
+  check_length_and_announce(N, n, ma, progress);
+  const long windows = window_count(N, n);
+  // Chunks of about 2^15 profile values (a quarter of a megabyte), whole
+  // groups of windows, never more windows than a pass has: the buffer then
+  // holds at most N values.
+  const long chunk = std::min(windows, std::max<long>(kWindowGroup, (1L << 15) / n / kWindowGroup * kWindowGroup));
+  const long buffer_size = (chunk + 1) * n;
+  Vector buffer = vector(1, buffer_size);
+  // Tables beyond the fit's own matrices are kept to a quarter of the
+  // series' size (2 bytes per sample), or 2 MB for short series.
+  const long table_budget = std::max(static_cast<long>(N) / 4, 1L << 18);
+  const WindowFitPlan plan = plan_window_fit(n, ma, fit_method, table_budget);
+
+  int k = planned_window_pass(plan, ProfileCursor{x.at(1), N, mean, false}, windows, chunk, buffer.at(1), d, 0);
+  if (backward_pass_runs(N, n, backward)) {
+    if (progress) std::fprintf(progress, "including backward computation\n");
+    k = planned_window_pass(plan, ProfileCursor{x.at(1), N, mean, true}, windows, chunk, buffer.at(1), d, k);
+  }
+
+  release_window_fit_plan(plan);
+  release_vector(buffer, 1, buffer_size);
+  return k;
+}
 
 int detrended_increments(Vector x, int N, int n, int ma, int fit_method, bool backward, Vector d,
                          std::FILE* progress) {
-  if (static_cast<long>(N) < 2L * n) fatal_error("The data length is not enough!\n");
-  if (progress) std::fprintf(progress, "detrend using polynomial fits of order %d\n", ma - 1);
+  // Subtracting +0.0 leaves every sample as it is, -0.0 included.
+  return detrended_increments_less_mean(x, N, 0.0, n, ma, fit_method, backward, d, progress);
+}
 
+int detrended_increments_reference(Vector x, int N, int n, int ma, int fit_method, bool backward, Vector d,
+                                   std::FILE* progress) {
+  check_length_and_announce(N, n, ma, progress);
   const int width = 2 * n;
   Vector y = vector(1, N);
   Vector u = vector(1, width);
   Vector w = vector(1, width);
   Vector a = vector(1, ma);
 
-  y[1] = x[1];
-  for (int j = 2; j <= N; ++j) y[j] = y[j - 1] + x[j];
+  forward_profile(x, N, y);
   // Window-relative abscissae 1..2n serve every window of both passes.
   for (int j = 1; j <= width; ++j) u[j] = j;
 
-  int k = window_pass(y, N, n, ma, fit_method, u, w, a, d, 0);
-
-  if (backward && N % n > 0) {
+  int k = reference_window_pass(y, N, n, ma, fit_method, u, w, a, d, 0);
+  if (backward_pass_runs(N, n, backward)) {
     if (progress) std::fprintf(progress, "including backward computation\n");
-    // Position j of the backward profile is the sum of the last j samples.
-    y[1] = x[N];
-    for (int j = 2; j <= N; ++j) y[j] = y[j - 1] + x[N - j + 1];
-    k = window_pass(y, N, n, ma, fit_method, u, w, a, d, k);
+    backward_profile(x, N, y);
+    k = reference_window_pass(y, N, n, ma, fit_method, u, w, a, d, k);
   }
 
   release_vector(u, 1, width);

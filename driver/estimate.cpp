@@ -6,25 +6,78 @@
 
 namespace nongauss {
 
-double centre_increments(Vector d, int K, bool median) {
-  double centre;
+namespace {
+
+// The centre of d[1..K]: the mean, or with `median` the median after sorting
+// d ascending in place. K = 0 gives 0/0, not a number, also for the median.
+double centre_of(Vector d, int K, bool median) {
   if (median && K > 0) {
     sort(static_cast<unsigned>(K), d);
-    if (K % 2 == 1)
-      centre = d[(K + 1) / 2];
-    else
-      centre = (d[K / 2 + 1] + d[K / 2]) * 0.5;
-  } else {
-    // Also the K = 0 median: 0/0, not a number, as for the mean.
-    double sum = 0.0;
-    for (int i = 1; i <= K; ++i) sum += d[i];
-    centre = sum / static_cast<double>(K);
+    if (K % 2 == 1) return d[(K + 1) / 2];
+    return (d[K / 2 + 1] + d[K / 2]) * 0.5;
   }
-  for (int i = 1; i <= K; ++i) d[i] = d[i] - centre;
+  const double* v = d.at(1);
+  double sum = 0.0;
+  for (long i = 0; i < K; ++i) sum += v[i];
+  return sum / static_cast<double>(K);
+}
+
+Estimate estimate_from_sums(double s2, double s3, double count) {
+  const double lambda2 = s2 / count - kLogGaussVariance;
+  Estimate e;
+  e.mu3 = s3 / count + kLogGaussSkew;
+  // A lambda2 that is not a number fails the comparison and gives 0.
+  e.lambda = lambda2 > 0 ? std::sqrt(lambda2) : 0.0;
+  return e;
+}
+
+}  // namespace
+
+double centre_increments(Vector d, int K, bool median) {
+  const double centre = centre_of(d, K, median);
+  double* v = d.at(1);
+  for (long i = 0; i < K; ++i) v[i] = v[i] - centre;
   return centre;
 }
 
+Estimate log_moments_of_stored_logs(const double* logs, long K, double s1) {
+  const double count = static_cast<double>(K);
+  const double c1 = s1 / count;
+  double s2 = 0.0, s3 = 0.0;
+  for (long i = 0; i < K; ++i) {
+    const double t = logs[i] - c1;
+    s2 = s2 + t * t;
+    s3 = s3 + (t * t) * t;
+  }
+  return estimate_from_sums(s2, s3, count);
+}
+
 Estimate log_moment_estimate(Vector d, int K) {
+  double* v = d.at(1);
+  // The logarithms are independent of each other and of the running sum,
+  // so the processor overlaps them; only the additions form a chain.
+  double s1 = 0.0;
+  for (long i = 0; i < K; ++i) {
+    const double l = std::log(std::fabs(v[i]));
+    v[i] = l;
+    s1 += l;
+  }
+  return log_moments_of_stored_logs(v, K, s1);
+}
+
+Estimate centred_log_moment_estimate(Vector d, int K, bool median) {
+  const double centre = centre_of(d, K, median);
+  double* v = d.at(1);
+  double s1 = 0.0;
+  for (long i = 0; i < K; ++i) {
+    const double l = std::log(std::fabs(v[i] - centre));
+    v[i] = l;
+    s1 += l;
+  }
+  return log_moments_of_stored_logs(v, K, s1);
+}
+
+Estimate log_moment_estimate_reference(Vector d, int K) {
   const double count = static_cast<double>(K);
   double s1 = 0.0;
   for (int i = 1; i <= K; ++i) s1 += std::log(std::fabs(d[i]));
@@ -35,12 +88,7 @@ Estimate log_moment_estimate(Vector d, int K) {
     s2 = s2 + t * t;
     s3 = s3 + (t * t) * t;
   }
-  const double lambda2 = s2 / count - kLogGaussVariance;
-  Estimate e;
-  e.mu3 = s3 / count + kLogGaussSkew;
-  // A lambda2 that is not a number fails the comparison and gives 0.
-  e.lambda = lambda2 > 0 ? std::sqrt(lambda2) : 0.0;
-  return e;
+  return estimate_from_sums(s2, s3, count);
 }
 
 }  // namespace nongauss

@@ -19,6 +19,21 @@ struct Estimate {
 };
 
 // The log-amplitude cumulant estimate of centred increments d[1..K].
+// Overwrites d[i] with ln|d[i]|: each logarithm is taken once, in the first
+// pass, and read back in the second.
 Estimate log_moment_estimate(Vector d, int K);
+
+// The same estimate, bit for bit, taking each logarithm twice and leaving d
+// unchanged: the straightforward two passes.
+Estimate log_moment_estimate_reference(Vector d, int K);
+
+// The estimate from logs[0..K-1] = ln|d[i]| of centred increments and
+// their sum s1, formed from 0.0 in index order.
+Estimate log_moments_of_stored_logs(const double* logs, long K, double s1);
+
+// centre_increments followed by log_moment_estimate, bit for bit, with the
+// subtraction of the centre folded into the logarithm pass: d[i] ends as
+// ln|d[i] - centre| (sorted first with `median`).
+Estimate centred_log_moment_estimate(Vector d, int K, bool median);
 
 }  // namespace nongauss

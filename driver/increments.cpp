@@ -1,5 +1,7 @@
 #include "driver/increments.h"
 
+#include "driver/sliding_sums.h"
+
 namespace nongauss {
 
 int plain_increments(Vector x, int N, int n, Vector d) {
@@ -10,6 +12,12 @@ int plain_increments(Vector x, int N, int n, Vector d) {
     for (int j = 0; j < n; ++j) s += x[i + j];
     d[i] = s;
   }
+  return K;
+}
+
+int plain_increments_blocked(Vector x, int N, int n, Vector d) {
+  const int K = N - n + 1;
+  if (K > 0) sliding_sums(x.at(1), K, n, d.at(1));
   return K;
 }
 

@@ -23,7 +23,8 @@ void run_analysis(const RunSettings& settings) {
   const Vector x = series;
   const int n = settings.scale_samples;
 
-  remove_mean(x, N);
+  // Subtracted from x[1..N] by estimate_at_scale, together with later steps.
+  const double mean = series_mean(x, N);
 
   std::fprintf(stderr, "data length: %ld\n", static_cast<long>(N));
   std::fprintf(stderr, "scale: %ld (sampling freq = %ld)\n", static_cast<long>(settings.scale),
@@ -39,10 +40,7 @@ void run_analysis(const RunSettings& settings) {
   options.trend_order = settings.trend_order;
   options.fit_method = settings.fit_method;
   options.backward = settings.backward;
-  const int K = build_increments(x, N, options, d, stderr);
-
-  centre_increments(d, K, settings.median);
-  const Estimate e = log_moment_estimate(d, K);
+  const Estimate e = estimate_at_scale(x, N, mean, options, settings.median, d, stderr);
 
   std::fprintf(stderr, "mu3 = %lf\n", e.mu3);
   std::fprintf(stderr, "output:\n");

@@ -1,0 +1,278 @@
+#include "driver/window_fit_plan.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "numeric/gaussj.h"
+#include "numeric/polynomial.h"
+#include "numeric/svdcmp.h"
+
+namespace nongauss {
+
+namespace {
+
+constexpr int kLanes = 4;  // doubles per vector in the projection
+typedef double Lanes __attribute__((vector_size(kLanes * sizeof(double))));
+
+// Abscissa of window position j (1-based), as the detrending stores it.
+double abscissa(long j) { return static_cast<double>(j); }
+
+// p[g][j] = sum over i ascending of (weight of point i in column j) * y_g[i],
+// from 0.0, for G windows and all columns at once: JB vectors of kLanes
+// columns per window, all accumulators in registers. Lane j of window g's
+// accumulator only ever receives that window's terms for column j, in
+// order, so each sum is the one the fit forms. The two fits write the
+// product with its factors in different orders (normal_polyfit y*basis,
+// svd_backsub u*b); each keeps its own.
+template <int JB, int G, bool kSvd>
+[[gnu::always_inline]] inline void project_group(const double* table, const double* y, int n, double* p) {
+  const int width = 2 * n;
+  Lanes acc[G][JB];
+#pragma GCC unroll 8
+  for (int g = 0; g < G; ++g)
+#pragma GCC unroll 4
+    for (int b = 0; b < JB; ++b) acc[g][b] = Lanes{};
+  for (int i = 0; i < width; ++i) {
+    Lanes row[JB];
+#pragma GCC unroll 4
+    for (int b = 0; b < JB; ++b) std::memcpy(&row[b], table + (static_cast<long>(i) * JB + b) * kLanes, sizeof(Lanes));
+#pragma GCC unroll 8
+    for (int g = 0; g < G; ++g) {
+      const double yi = y[static_cast<long>(g) * n + i];
+#pragma GCC unroll 4
+      for (int b = 0; b < JB; ++b) acc[g][b] = kSvd ? acc[g][b] + row[b] * yi : acc[g][b] + yi * row[b];
+    }
+  }
+#pragma GCC unroll 8
+  for (int g = 0; g < G; ++g)
+#pragma GCC unroll 4
+    for (int b = 0; b < JB; ++b) std::memcpy(p + (g * JB + b) * kLanes, &acc[g][b], sizeof(Lanes));
+}
+
+// Any number of columns, one window: the accumulators in memory.
+template <bool kSvd>
+void project_one(const double* table, int stride, const double* y, int width, double* p) {
+  for (int j = 0; j < stride; ++j) p[j] = 0.0;
+  for (int i = 0; i < width; ++i) {
+    const double yi = y[i];
+    const double* row = table + static_cast<long>(i) * stride;
+    for (int j = 0; j < stride; ++j) p[j] = kSvd ? p[j] + row[j] * yi : p[j] + yi * row[j];
+  }
+}
+
+template <bool kSvd>
+[[gnu::always_inline]] inline void project(const WindowFitPlan& plan, const double* y, int count, double* p) {
+  const double* table = plan.table.at(1);
+  const int n = plan.n;
+  const int stride = plan.stride;
+  if (count == kWindowGroup && stride == kLanes) return project_group<1, kWindowGroup, kSvd>(table, y, n, p);
+  if (count == kWindowGroup && stride == 2 * kLanes) return project_group<2, kWindowGroup, kSvd>(table, y, n, p);
+  for (int g = 0; g < count; ++g) {
+    const double* yg = y + static_cast<long>(g) * n;
+    double* pg = p + static_cast<long>(g) * stride;
+    if (stride == kLanes)
+      project_group<1, 1, kSvd>(table, yg, n, pg);
+    else if (stride == 2 * kLanes)
+      project_group<2, 1, kSvd>(table, yg, n, pg);
+    else
+      project_one<kSvd>(table, stride, yg, 2 * n, pg);
+  }
+}
+
+// Normal equations without a basis table: the basis formed point by point,
+// as normal_polyfit forms it.
+void project_by_basis(const double* y, int width, int ma, Vector basis, double* p) {
+  for (int j = 0; j < ma; ++j) p[j] = 0.0;
+  const double* b = basis.at(1);
+  for (int i = 0; i < width; ++i) {
+    poly_basis(abscissa(i + 1), basis, ma);
+    const double yi = y[i];
+    for (int j = 0; j < ma; ++j) p[j] = p[j] + yi * b[j];
+  }
+}
+
+// The coefficients from a window's right-hand side p (overwritten).
+void solve_window(const WindowFitPlan& plan, double* p, double* a) {
+  const int ma = plan.ma;
+  if (plan.svd) {
+    // svd_backsub: tmp[j] = (sum_i u[i][j]*b[i]) / w[j], or 0 for a
+    // discarded direction; a[j] = sum_jj v[j][jj]*tmp[jj].
+    const double* w = plan.singular_values.at(1);
+    for (int j = 0; j < ma; ++j) p[j] = w[j] != 0.0 ? p[j] / w[j] : 0.0;
+    const double* v = plan.v[1].at(1);
+    for (int j = 0; j < ma; ++j) {
+      double s = 0.0;
+      for (int jj = 0; jj < ma; ++jj) s = s + v[static_cast<long>(j) * ma + jj] * p[jj];
+      a[j] = s;
+    }
+  } else {
+    replay_gaussj(plan.elimination, p);
+    for (int j = 0; j < ma; ++j) a[j] = p[j];
+  }
+}
+
+// The fitted polynomial at every abscissa, summed as poly_value does:
+// s = a[1], then s = pow(x, i-1)*a[i] + s for i = 2..ma; then the residuals
+// y - fitted and their differences n positions apart.
+[[gnu::always_inline]] inline void window_residual_differences(const WindowFitPlan& plan, const double* y, double* d) {
+  const int n = plan.n;
+  const int width = 2 * n;
+  const int ma = plan.ma;
+  const double* a = plan.coefficients.at(1);
+  double* fitted = plan.fitted.at(1);
+  if (plan.power.origin() != nullptr) {
+    for (int j = 0; j < width; ++j) fitted[j] = a[0];
+    for (int i = 2; i <= ma; ++i) {
+      const double* t = plan.power[i].at(1);
+      const double ai = a[i - 1];
+      for (int j = 0; j < width; ++j) fitted[j] = t[j] * ai + fitted[j];
+    }
+  } else {
+    for (int j = 0; j < width; ++j) fitted[j] = poly_value(abscissa(j + 1), plan.coefficients, ma);
+  }
+  for (int j = 0; j < n; ++j) d[j] = (y[j + n] - fitted[j + n]) - (y[j] - fitted[j]);
+}
+
+void plan_normal_equations(WindowFitPlan& plan, long& budget) {
+  const int width = 2 * plan.n;
+  const int ma = plan.ma;
+  Vector basis = plan.basis;
+
+  // The normal matrix exactly as normal_polyfit accumulates it: lower
+  // triangle point by point, then mirrored.
+  Matrix normal_matrix = matrix(1, ma, 1, ma);
+  for (int j = 1; j <= ma; ++j)
+    for (int k = 1; k <= ma; ++k) normal_matrix[j][k] = 0.0;
+  for (int i = 1; i <= width; ++i) {
+    poly_basis(abscissa(i), basis, ma);
+    for (int j = 1; j <= ma; ++j) {
+      const double w = basis[j];
+      for (int k = 1; k <= j; ++k) normal_matrix[j][k] += basis[k] * w;
+    }
+  }
+  for (int j = 2; j <= ma; ++j)
+    for (int k = 1; k <= j - 1; ++k) normal_matrix[k][j] = normal_matrix[j][k];
+
+  // The toolkit's own elimination decides whether the matrix is singular
+  // and with which message; the record below then cannot fail.
+  Matrix trial = matrix(1, ma, 1, ma);
+  Matrix trial_rhs = matrix(1, ma, 1, 1);
+  for (int j = 1; j <= ma; ++j) {
+    for (int k = 1; k <= ma; ++k) trial[j][k] = normal_matrix[j][k];
+    trial_rhs[j][1] = 0.0;
+  }
+  gaussj(trial, ma, trial_rhs, 1);
+  release_matrix(trial_rhs, 1, ma, 1, 1);
+  release_matrix(trial, 1, ma, 1, ma);
+
+  plan.elimination = record_gaussj(normal_matrix, ma);
+  release_matrix(normal_matrix, 1, ma, 1, ma);
+
+  const long table_size = static_cast<long>(width) * plan.stride;
+  if (table_size <= budget) {
+    budget -= table_size;
+    plan.table = vector(1, table_size);
+    double* t = plan.table.at(1);
+    for (int i = 0; i < width; ++i) {
+      poly_basis(abscissa(i + 1), basis, ma);
+      for (int j = 0; j < plan.stride; ++j) t[static_cast<long>(i) * plan.stride + j] = j < ma ? basis[j + 1] : 0.0;
+    }
+  }
+}
+
+void plan_svd(WindowFitPlan& plan) {
+  const int width = 2 * plan.n;
+  const int ma = plan.ma;
+  // The design matrix and its treatment exactly as in svd_polyfit.
+  Matrix u = matrix(1, width, 1, ma);
+  for (int i = 1; i <= width; ++i) poly_basis(abscissa(i), u[i], ma);
+  plan.v = matrix(1, ma, 1, ma);
+  plan.singular_values = vector(1, ma);
+  Vector w = plan.singular_values;
+  svdcmp(u, width, ma, w, plan.v);
+  double wmax = 0.0;
+  for (int j = 1; j <= ma; ++j)
+    if (wmax < w[j]) wmax = w[j];
+  const double thresh = 1e-10 * wmax;
+  for (int j = 1; j <= ma; ++j)
+    if (w[j] < thresh) w[j] = 0.0;
+
+  const long table_size = static_cast<long>(width) * plan.stride;
+  plan.table = vector(1, table_size);
+  double* t = plan.table.at(1);
+  for (int i = 0; i < width; ++i)
+    for (int j = 0; j < plan.stride; ++j) t[static_cast<long>(i) * plan.stride + j] = j < ma ? u[i + 1][j + 1] : 0.0;
+  release_matrix(u, 1, width, 1, ma);
+}
+
+}  // namespace
+
+WindowFitPlan plan_window_fit(int n, int ma, int fit_method, long table_budget) {
+  WindowFitPlan plan;
+  plan.n = n;
+  plan.ma = ma;
+  plan.svd = fit_method >= 2;
+  plan.stride = (ma + kLanes - 1) / kLanes * kLanes;
+  const int width = 2 * n;
+  plan.rhs = vector(1, static_cast<long>(kWindowGroup) * plan.stride);
+  plan.coefficients = vector(1, ma);
+  plan.basis = vector(1, ma);
+  plan.fitted = vector(1, width);
+
+  long budget = table_budget;
+  // The powers first: a table entry saves a call of pow, a basis table
+  // entry only a few multiplications.
+  const long power_size = static_cast<long>(ma - 1) * width;
+  if (power_size <= budget) {
+    budget -= power_size;
+    plan.power = matrix(2, ma, 1, width);
+    for (int i = 2; i <= ma; ++i)
+      for (int j = 1; j <= width; ++j) plan.power[i][j] = std::pow(abscissa(j), static_cast<double>(i - 1));
+  }
+
+  if (plan.svd)
+    plan_svd(plan);
+  else
+    plan_normal_equations(plan, budget);
+  return plan;
+}
+
+void release_window_fit_plan(const WindowFitPlan& plan) {
+  const int width = 2 * plan.n;
+  const int ma = plan.ma;
+  if (plan.svd) {
+    release_vector(plan.singular_values, 1, ma);
+    release_matrix(plan.v, 1, ma, 1, ma);
+  } else {
+    release_gaussj_record(plan.elimination);
+  }
+  if (plan.table.origin() != nullptr) release_vector(plan.table, 1, static_cast<long>(width) * plan.stride);
+  if (plan.power.origin() != nullptr) release_matrix(plan.power, 2, ma, 1, width);
+  release_vector(plan.fitted, 1, width);
+  release_vector(plan.basis, 1, ma);
+  release_vector(plan.coefficients, 1, ma);
+  release_vector(plan.rhs, 1, static_cast<long>(kWindowGroup) * plan.stride);
+}
+
+// Compiled for AVX2 as well as for the baseline processor; the wider
+// vectors change how many lanes each instruction handles, never the
+// operations or their order within a lane.
+__attribute__((target_clones("avx2", "default"))) void fit_windows(const WindowFitPlan& plan, const double* y,
+                                                                   int count, double* d) {
+  const int n = plan.n;
+  double* p = plan.rhs.at(1);
+  if (plan.svd)
+    project<true>(plan, y, count, p);
+  else if (plan.table.origin() != nullptr)
+    project<false>(plan, y, count, p);
+  else
+    for (int g = 0; g < count; ++g)
+      project_by_basis(y + static_cast<long>(g) * n, 2 * n, plan.ma, plan.basis, p + static_cast<long>(g) * plan.stride);
+
+  for (int g = 0; g < count; ++g) {
+    solve_window(plan, p + static_cast<long>(g) * plan.stride, plan.coefficients.at(1));
+    window_residual_differences(plan, y + static_cast<long>(g) * n, d + static_cast<long>(g) * n);
+  }
+}
+
+}  // namespace nongauss
