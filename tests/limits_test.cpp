@@ -172,6 +172,9 @@ TEST(Limits, ExtremeValuesEndInAReport) {
       {"infinity, detrended", "1 2 INF 3 4 5 6\n", svd_backward, "-?nan", "0.000000"},
       {"not a number", "1 nan 2 3\n", {}, "-?nan", "0.000000"},
       {"not a number, detrended", "1 2 3 NAN 4 5 6\n", detrended, "-?nan", "0.000000"},
+      // NaN increments leave the sort's order undefined around them (every
+      // comparison with NaN is false); the median run still ends in a report.
+      {"not a number, median", "3 nan 1 nan 2 5 -7 nan 4\n", {"-c"}, "-?nan", "0.000000"},
       // Identical values: exact zeros after the mean, ln 0, not a number.
       {"identical", "7 7 7 7 7 7 7\n", {}, "-?nan", "0.000000"},
       {"identical, median", "7 7 7 7 7 7 7\n", {"-s", "2", "-c"}, "-?nan", "0.000000"},
