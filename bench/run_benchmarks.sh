@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Speed and memory of nongauss on 10^7 Gaussian samples written with
+# "%.17g", measured as ratios within one run of this script:
+#
+#   read     reading and parsing the file alone (bench/read_series_only)
+#   fscanf   the same file through a loop of fscanf("%lf"), one per value
+#   default  nongauss FILE
+#   m1       nongauss -s 100 -d 3 -b -m 1 FILE
+#   m2       nongauss -s 100 -d 3 -b -m 2 FILE
+#   s1000    nongauss -s 1000 FILE
+#
+# Each command runs ROUNDS times, the commands taking turns so that a
+# passing load on the machine falls on all of them alike; the median wall
+# time counts. Peak memory is the largest maximum resident set size
+# (/usr/bin/time %M) over the rounds, per sample of the file.
+#
+#   bench/run_benchmarks.sh [ROUNDS]      (default 5)
+#
+# Builds a Release tree with the bench programs in build-bench and writes
+# bench/data/gauss1e7.txt unless it exists. Prints a markdown table.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+rounds=${1:-5}
+build=build-bench
+data=bench/data/gauss1e7.txt
+samples=10000000
+
+[ -x /usr/bin/time ] || { echo "needs /usr/bin/time (Debian package time)" >&2; exit 1; }
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNONGAUSS_BENCH=ON -DNONGAUSS_TESTS=OFF >/dev/null
+cmake --build "$build" -j2 --target nongauss make_gaussian_series read_series_only >/dev/null
+
+if [ ! -s "$data" ]; then
+  mkdir -p "$(dirname "$data")"
+  echo "writing $data ($samples samples)" >&2
+  "$build/bench/make_gaussian_series" "$samples" "$data.part"
+  mv "$data.part" "$data"
+fi
+
+names=(read fscanf default m1 m2 s1000)
+declare -A cmd=(
+  [read]="$build/bench/read_series_only $data"
+  [fscanf]="$build/bench/read_series_only $data fscanf"
+  [default]="$build/nongauss $data"
+  [m1]="$build/nongauss -s 100 -d 3 -b -m 1 $data"
+  [m2]="$build/nongauss -s 100 -d 3 -b -m 2 $data"
+  [s1000]="$build/nongauss -s 1000 $data"
+)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# One timed run: appends the wall time in seconds to $work/NAME.time and the
+# peak resident set in KiB to $work/NAME.rss.
+run_once() {
+  local name=$1 start end
+  start=$(date +%s%N)
+  # shellcheck disable=SC2086
+  if ! /usr/bin/time -f %M -o "$work/$name.rss1" ${cmd[$name]} >"$work/$name.out" 2>"$work/$name.err"; then
+    echo "$name failed: ${cmd[$name]}" >&2
+    cat "$work/$name.err" >&2
+    exit 1
+  fi
+  end=$(date +%s%N)
+  echo "$(( end - start ))" | awk '{ printf "%.6f\n", $1 / 1e9 }' >>"$work/$name.time"
+  tail -n 1 "$work/$name.rss1" >>"$work/$name.rss"
+}
+
+for _ in $(seq "$rounds"); do
+  for name in "${names[@]}"; do run_once "$name"; done
+done
+
+median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+peak() { sort -g "$1" | tail -n 1; }
+
+declare -A t rss
+for name in "${names[@]}"; do
+  t[$name]=$(median "$work/$name.time")
+  rss[$name]=$(peak "$work/$name.rss")
+done
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+per_sample() { awk -v k="$1" -v n="$samples" 'BEGIN { printf "%.1f", k * 1024 / n }'; }
+check() { awk -v v="$1" -v op="$2" -v lim="$3" 'BEGIN { ok = (op == "<=") ? v <= lim : (op == ">=") ? v >= lim : v < lim; print ok ? "yes" : "**no**" }'; }
+
+echo "Median wall time of $rounds rounds, $samples samples ($(du -m "$data" | cut -f1) MB), $(nproc) cores, $(date -u +%Y-%m-%d)."
+echo
+echo "| run | command | median s | peak RSS MiB | bytes/sample |"
+echo "|---|---|---:|---:|---:|"
+for name in "${names[@]}"; do
+  printf '| %s | `%s` | %.3f | %.1f | %s |\n' "$name" "${cmd[$name]}" "${t[$name]}" \
+    "$(awk -v k="${rss[$name]}" 'BEGIN { print k / 1024 }')" "$(per_sample "${rss[$name]}")"
+done
+echo
+echo "| target | measured | limit | met |"
+echo "|---|---:|---:|---|"
+row() { printf '| %s | %s | %s %s | %s |\n' "$1" "$2" "$3" "$4" "$(check "$2" "$3" "$4")"; }
+row "default / read" "$(ratio "${t[default]}" "${t[read]}")" "<=" 1.3
+row "-s 100 -d 3 -b -m 1 / default" "$(ratio "${t[m1]}" "${t[default]}")" "<=" 1.5
+row "-s 100 -d 3 -b -m 2 / default" "$(ratio "${t[m2]}" "${t[default]}")" "<=" 1.5
+row "-s 1000 / default" "$(ratio "${t[s1000]}" "${t[default]}")" "<=" 2.5
+row "fscanf / read" "$(ratio "${t[fscanf]}" "${t[read]}")" ">=" 4
+peak_run=0
+for name in default m1 m2 s1000; do
+  [ "${rss[$name]}" -gt "$peak_run" ] && peak_run=${rss[$name]}
+done
+row "peak bytes per sample of the nongauss runs" "$(per_sample "$peak_run")" "<" 40
