@@ -1,6 +1,9 @@
 // The analysis of a small random series with random options, in process:
 // mean removal, increments (plain or detrended, either fit, with or without
 // the backward pass), centring on the mean or the median, and the estimate.
+// The fast paths the run takes (build_increments, the one-logarithm
+// estimate, estimate_at_scale) must give bit for bit what the
+// straightforward routines give.
 //
 // Input layout: five option bytes, then the series.
 //   byte 0: W - 1 (low 4 bits)     byte 1: f - 1 (low 2 bits)
@@ -14,6 +17,7 @@
 //           3: one byte per value indexing a table of extreme values
 // Option sets that series_long_enough rejects are skipped: for them the
 // tool ends the process by design, which the black-box tests cover.
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -22,18 +26,31 @@
 #include <limits>
 
 #include "driver/analysis.h"
+#include "driver/detrended_increments.h"
 #include "driver/estimate.h"
+#include "driver/increments.h"
 #include "numeric/arrays.h"
 
 namespace {
 
-constexpr int kMaxSeries = 4000;
+constexpr int kMaxSeries = 600;  // the per-window reference fits bound the speed
 
 void check(bool ok, const char* what) {
   if (!ok) {
     std::fprintf(stderr, "analysis fuzz: %s\n", what);
     std::abort();
   }
+}
+
+// Bit for bit, except that NaNs only need the same sign: the payload never
+// shows, the sign does ("nan" or "-nan").
+bool same(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b);
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+bool same(const nongauss::Estimate& a, const nongauss::Estimate& b) {
+  return same(a.mu3, b.mu3) && same(a.lambda, b.lambda);
 }
 
 const double kExtremes[] = {
@@ -64,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t width = encoding == 0 ? 8 : (encoding == 2 ? 2 : 1);
   const int N = static_cast<int>(size / width < kMaxSeries ? size / width : kMaxSeries);
   if (N < 1) return 0;  // the run never analyses an empty series
-  nongauss::Vector x = nongauss::vector(1, N);
+  nongauss::Vector raw = nongauss::vector(1, N);
   for (int i = 1; i <= N; ++i) {
     const std::uint8_t* p = data + static_cast<std::size_t>(i - 1) * width;
     double v;
@@ -82,38 +99,62 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         v = kExtremes[p[0] % (sizeof kExtremes / sizeof kExtremes[0])];
         break;
     }
-    x[i] = v;
+    raw[i] = v;
   }
 
+  // The straightforward routines first: mean removal, increments, centring
+  // and the two-pass estimate.
+  nongauss::Vector x = nongauss::vector(1, N);
+  for (int i = 1; i <= N; ++i) x[i] = raw[i];
   nongauss::remove_mean(x, N);
   if (!nongauss::series_long_enough(N, options)) {
+    nongauss::release_vector(raw, 1, N);
     nongauss::release_vector(x, 1, N);
     return 0;
   }
   const int n = options.scale_samples;
+  const int ma = options.trend_order + 1;
   const long capacity = nongauss::increment_capacity(N, n);
-  nongauss::Vector d = nongauss::vector(1, capacity);
-  const int K = nongauss::build_increments(x, N, options, d, nullptr);
-
+  nongauss::Vector reference = nongauss::vector(1, capacity);
+  const int K = ma >= 2 ? nongauss::detrended_increments_reference(x, N, n, ma, options.fit_method, options.backward,
+                                                                   reference, nullptr)
+                        : nongauss::plain_increments(x, N, n, reference);
   long expected = N - n + 1;
-  if (options.trend_order >= 1) {
+  if (ma >= 2) {
     const long per_pass = static_cast<long>(n) * (N / n - 1);
     expected = options.backward && N % n > 0 ? 2 * per_pass : per_pass;
   }
   check(K == expected, "increment count");
   check(K <= capacity, "more increments than the buffer holds");
 
+  // The increments the run builds must be those, bit for bit.
+  nongauss::Vector d = nongauss::vector(1, capacity);
+  check(nongauss::build_increments(x, N, options, d, nullptr) == K, "fast increment count");
+  for (int i = 1; i <= K; ++i) check(same(d[i], reference[i]), "fast and reference increments differ");
+
   // Without a NaN the values are totally ordered, and the sort must leave
   // them ascending; subtracting the centre keeps that order.
   bool ordered = true;
-  for (int i = 1; i <= K; ++i) ordered = ordered && !std::isnan(d[i]);
-  nongauss::centre_increments(d, K, median);
+  for (int i = 1; i <= K; ++i) ordered = ordered && !std::isnan(reference[i]);
+  nongauss::centre_increments(reference, K, median);
   if (median && ordered)
-    for (int i = 1; i < K; ++i) check(!(d[i + 1] < d[i]), "median centring left the buffer unsorted");
-  const nongauss::Estimate e = nongauss::log_moment_estimate(d, K);
-  check(e.lambda >= 0.0, "lambda negative or not a number");
+    for (int i = 1; i < K; ++i)
+      check(!(reference[i + 1] < reference[i]), "median centring left the buffer unsorted");
+  const nongauss::Estimate want = nongauss::log_moment_estimate_reference(reference, K);
+  check(want.lambda >= 0.0, "lambda negative or not a number");
 
+  nongauss::centre_increments(d, K, median);
+  check(same(nongauss::log_moment_estimate(d, K), want), "one-logarithm estimate differs");
+
+  // The run's own path from the series as read.
+  for (int i = 1; i <= N; ++i) x[i] = raw[i];
+  const double mean = nongauss::series_mean(x, N);
+  check(same(nongauss::estimate_at_scale(x, N, mean, options, median, d, nullptr), want),
+        "the run's estimate differs");
+
+  nongauss::release_vector(raw, 1, N);
   nongauss::release_vector(x, 1, N);
+  nongauss::release_vector(reference, 1, capacity);
   nongauss::release_vector(d, 1, capacity);
   return 0;
 }

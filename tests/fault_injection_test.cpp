@@ -193,7 +193,8 @@ TEST_P(FaultInjectionSweep, EveryRefusedRequestEndsCleanly) {
       continue;
     }
     ++truncated_runs;
-    const std::string truncation = "Input file: " + file.path() + ".\nnongauss: insufficient memory, truncating input at row " +
+    const std::string truncation = "Input file: " + file.path() +
+                                   ".\nnongauss: insufficient memory, truncating input at row " +
                                    std::to_string(req.row) + "\n";
     if (req.row == 1) {  // nothing stored: a failed read
       EXPECT_EQ(r.status, 1);
