@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Wall time of one nongauss-scan over 10^6 samples at the log-spaced scales
-# 1:1000 with 10 per decade, against nongauss started once per scale, one
+# 1:1000 with 11 per decade (30 distinct scales), against nongauss started once per scale, one
 # after another. Each side runs ROUNDS times and its shortest time counts,
 # so that a passing load on the machine does not decide the ratio.
 #
@@ -28,7 +28,7 @@ awk 'BEGIN { srand(20261212); pi = atan2(0, -1);
 
 now() { date +%s.%N; }
 
-run_scan() { "$scan" --scales 1:1000 --per-decade 10 "$data" > "$work/scan.tsv"; }
+run_scan() { "$scan" --scales 1:1000 --per-decade 11 "$data" > "$work/scan.tsv"; }
 run_singles() {
   : > "$work/single.tsv"
   while read -r w; do
@@ -60,7 +60,7 @@ if ! diff <(tail -n +2 "$work/scan.tsv" | cut -f1,2,8) "$work/single.tsv" > /dev
 fi
 
 awk -v s="$scan_time" -v q="$single_time" -v n="$(wc -l < "$work/scales")" -v j="$(nproc)" -v r="$rounds" 'BEGIN {
-  printf "scales: %d (1:1000, 10 per decade), samples: 1000000, cores: %d, best of %d\n", n, j, r
+  printf "scales: %d (1:1000, 11 per decade), samples: 1000000, cores: %d, best of %d\n", n, j, r
   printf "nongauss-scan:            %6.2f s\n", s
   printf "nongauss once per scale:  %6.2f s\n", q
   printf "ratio:                    %6.2f\n", q / s }'
