@@ -16,7 +16,7 @@ std::int32_t grown_series_capacity(std::int32_t capacity) {
 }
 
 int read_series_with(const char* file_name, const ReadSeriesOptions& options) {
-  std::FILE* f = std::fopen(file_name, "r");
+  std::FILE* f = options.open(file_name, "r");
   if (f == nullptr) {
     std::fprintf(stderr, "File %s not found!\n", file_name);
     return 0;
@@ -52,10 +52,17 @@ int read_series_with(const char* file_name, const ReadSeriesOptions& options) {
     }
     series[r] = value;
   }
+  // A read error ends the values as the end of the file would; a series
+  // cut short by one is not the file's series, so nothing is reported on it.
+  const bool read_failed = !truncated && std::ferror(f);
   std::fclose(f);
   const std::int32_t stored = truncated ? r - 1 : r;
   if (stored < 1) {
     std::fprintf(stderr, "No data was read!\n");
+    return 0;
+  }
+  if (read_failed) {
+    std::fprintf(stderr, "Read error in %s after row %d!\n", file_name, stored);
     return 0;
   }
   return stored;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "input/number_scan.h"
 #include "numeric/heap.h"
@@ -31,10 +32,12 @@ struct ReadSeriesOptions {
   // Resizes the series block; returns nullptr on refusal, leaving the old
   // block untouched. Tests substitute a routine that refuses chosen sizes.
   void* (*resize)(void* block, std::size_t bytes) = heap_resize;
+  // Opens the data file; tests substitute streams that fail part-way.
+  std::FILE* (*open)(const char* name, const char* mode) = std::fopen;
 };
 
-// read_series with the given scanner and resize routine; same messages,
-// same result, same use of `series`.
+// read_series with the given scanner, resize and open routines; same
+// messages, same result, same use of `series`.
 int read_series_with(const char* file_name, const ReadSeriesOptions& options);
 
 // read_series through the plain fscanf loop.

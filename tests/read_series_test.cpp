@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -207,6 +208,36 @@ TEST_F(ReadSeries, RefusedFirstGrowthLeavesNoData) {
   EXPECT_EQ(out.err, input_line() + "nongauss: insufficient memory, truncating input at row 1\nNo data was read!\n");
   // The first block stays in the slot, so the caller can release it.
   EXPECT_NE(series.origin(), nullptr);
+}
+
+// A stream that yields "1 2 3 " and then fails as a disk or network file
+// system can: the three values are not the file's series.
+std::FILE* open_failing_after_three_values(const char*, const char*) {
+  cookie_io_functions_t io{};
+  io.read = [](void* cookie, char* buf, std::size_t size) -> ssize_t {
+    auto* served = static_cast<bool*>(cookie);
+    if (*served) return -1;
+    *served = true;
+    const char text[] = "1 2 3 ";
+    const std::size_t k = std::min(size, sizeof text - 1);
+    std::copy(text, text + k, buf);
+    return static_cast<ssize_t>(k);
+  };
+  static bool served;
+  served = false;
+  return fopencookie(&served, "r", io);
+}
+
+TEST_F(ReadSeries, ReadErrorAfterSomeValuesIsAFailure) {
+  for (NumberScan scan : {NumberScan::chunked, NumberScan::fscanf_loop}) {
+    ReadSeriesOptions options;
+    options.scan = scan;
+    options.open = open_failing_after_three_values;
+    const ReadOutcome out = read_path("flaky.txt", options);
+    EXPECT_EQ(out.count, 0);
+    EXPECT_EQ(out.err, "Input file: flaky.txt.\nRead error in flaky.txt after row 3!\n");
+    reset();
+  }
 }
 
 TEST(SeriesCapacity, GrowthStopsBeforeTheRowCountCouldOverflow) {
