@@ -5,6 +5,7 @@
 
 #include "numeric/gaussj.h"
 #include "numeric/polynomial.h"
+#include "numeric/svd_polyfit.h"
 #include "numeric/svdcmp.h"
 
 namespace nongauss {
@@ -190,12 +191,7 @@ void plan_svd(WindowFitPlan& plan) {
   plan.singular_values = vector(1, ma);
   Vector w = plan.singular_values;
   svdcmp(u, width, ma, w, plan.v);
-  double wmax = 0.0;
-  for (int j = 1; j <= ma; ++j)
-    if (wmax < w[j]) wmax = w[j];
-  const double thresh = 1e-10 * wmax;
-  for (int j = 1; j <= ma; ++j)
-    if (w[j] < thresh) w[j] = 0.0;
+  discard_small_singular_values(w, ma);
 
   const long table_size = static_cast<long>(width) * plan.stride;
   plan.table = vector(1, table_size);

@@ -5,6 +5,15 @@
 
 namespace nongauss {
 
+void discard_small_singular_values(Vector w, int ma) {
+  double wmax = 0.0;
+  for (int j = 1; j <= ma; ++j)
+    if (wmax < w[j]) wmax = w[j];
+  const double thresh = 1e-10 * wmax;
+  for (int j = 1; j <= ma; ++j)
+    if (w[j] < thresh) w[j] = 0.0;
+}
+
 void svd_polyfit(Vector x, Vector y, int ndata, Vector a, int ma, double& chisq) {
   Vector b = vector(1, ndata);
   Vector basis = vector(1, ma);
@@ -22,12 +31,7 @@ void svd_polyfit(Vector x, Vector y, int ndata, Vector a, int ma, double& chisq)
   // Directions whose singular value is below 1e-10 of the largest are
   // dropped, so dependent or nearly dependent basis columns give the
   // minimum-norm solution within the directions kept.
-  double wmax = 0.0;
-  for (int j = 1; j <= ma; ++j)
-    if (wmax < w[j]) wmax = w[j];
-  const double thresh = 1e-10 * wmax;
-  for (int j = 1; j <= ma; ++j)
-    if (w[j] < thresh) w[j] = 0.0;
+  discard_small_singular_values(w, ma);
   svd_backsub(u, w, v, ndata, ma, b, a);
 
   chisq = 0.0;
