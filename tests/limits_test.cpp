@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <limits>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -186,8 +185,8 @@ TEST(Limits, ExtremeValuesEndInAReport) {
     TempFile file(c.data);
     const ToolResult r = run_nongauss(with_file(c.options, file.path()));
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(std::regex_search(r.err, std::regex("\nmu3 = " + std::string(c.mu3) +
-                                                    "\noutput:\nFILE_NAME\tSCALE\tlambda\n$")))
+    EXPECT_TRUE(testing::contains_regex(r.err, "\nmu3 = " + std::string(c.mu3) +
+                                                    "\noutput:\nFILE_NAME\tSCALE\tlambda\n$"))
         << r.err;
     const std::string scale = c.options.size() >= 2 && c.options[0] == "-s" ? c.options[1] : "1";
     EXPECT_EQ(r.out, file.path() + "\t" + scale + "\t" + c.lambda + "\n");
@@ -266,7 +265,7 @@ TEST(Limits, ScaleAtTheEdgeOfThe32BitRange) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     // One line, before anything is read, that names the scale.
-    EXPECT_TRUE(std::regex_match(r.err, std::regex("[^\n]*scale[^\n]*\n"))) << r.err;
+    EXPECT_TRUE(testing::contains_regex(r.err, "^[^\n]*scale[^\n]*\n$")) << r.err;
   }
 }
 

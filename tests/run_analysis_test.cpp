@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -61,8 +60,8 @@ TEST(Run, WorkedEstimates) {
     args.push_back(file.path());
     ToolResult r = run_nongauss(args);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(std::regex_search(r.err, std::regex("\nWITHOUT detrending\nmu3 = " + std::string(c.mu3) +
-                                                    "\noutput:\nFILE_NAME\tSCALE\tlambda\n$")))
+    EXPECT_TRUE(testing::contains_regex(r.err, "\nWITHOUT detrending\nmu3 = " + std::string(c.mu3) +
+                                                    "\noutput:\nFILE_NAME\tSCALE\tlambda\n$"))
         << r.err;
     EXPECT_EQ(r.out, file.path() + "\t" + c.scale + "\t" + c.lambda + "\n");
   }
@@ -72,7 +71,7 @@ TEST(Run, MedianCentringWithEvenCountGivesOrdinaryResults) {
   TempFile file("1 4 2 8 5 7 3 6 9 2\n");  // middle values 4 and 5: no zero after centring
   ToolResult r = run_nongauss({"-c", file.path()});
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(std::regex_search(r.err, std::regex("mu3 = -?[0-9]+\\.[0-9]{6}\n")));
+  EXPECT_TRUE(testing::contains_regex(r.err, "mu3 = -?[0-9]+\\.[0-9]{6}\n"));
 }
 
 TEST(Run, ScaleColumnIsWNotSamples) {

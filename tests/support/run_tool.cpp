@@ -1,6 +1,7 @@
 #include "support/run_tool.h"
 
 #include <fcntl.h>
+#include <regex.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,6 +65,14 @@ ToolResult run_tool(const std::string& exe, const std::vector<std::string>& args
   std::remove(out_path.c_str());
   std::remove(err_path.c_str());
   return r;
+}
+
+bool contains_regex(const std::string& text, const std::string& pattern) {
+  regex_t re;
+  if (regcomp(&re, pattern.c_str(), REG_EXTENDED | REG_NOSUB) != 0) throw std::runtime_error("bad regex " + pattern);
+  const bool found = regexec(&re, text.c_str(), 0, nullptr, 0) == 0;
+  regfree(&re);
+  return found;
 }
 
 TempFile::TempFile(const std::string& contents, const std::string& suffix) : path_(temp_path(suffix)) {

@@ -17,6 +17,11 @@ ToolResult run_tool(const std::string& exe, const std::vector<std::string>& args
 // The nongauss executable of this build.
 inline ToolResult run_nongauss(const std::vector<std::string>& args) { return run_tool(NONGAUSS_EXE, args, "nongauss"); }
 
+// Whether `text` contains a match of the POSIX extended regular expression
+// `pattern` (newlines are ordinary characters; anchor with ^ and $ to match
+// the whole text).
+bool contains_regex(const std::string& text, const std::string& pattern);
+
 // A fresh temporary file holding `contents`; removed when the object dies.
 class TempFile {
  public:
