@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "numeric/gaussj.h"
 #include "numeric/polynomial.h"
 #include "numeric/svd_polyfit.h"
 #include "numeric/svdcmp.h"
@@ -154,18 +153,8 @@ void plan_normal_equations(WindowFitPlan& plan, long& budget) {
   for (int j = 2; j <= ma; ++j)
     for (int k = 1; k <= j - 1; ++k) normal_matrix[k][j] = normal_matrix[j][k];
 
-  // The toolkit's own elimination decides whether the matrix is singular
-  // and with which message; the record below then cannot fail.
-  Matrix trial = matrix(1, ma, 1, ma);
-  Matrix trial_rhs = matrix(1, ma, 1, 1);
-  for (int j = 1; j <= ma; ++j) {
-    for (int k = 1; k <= ma; ++k) trial[j][k] = normal_matrix[j][k];
-    trial_rhs[j][1] = 0.0;
-  }
-  gaussj(trial, ma, trial_rhs, 1);
-  release_matrix(trial_rhs, 1, ma, 1, 1);
-  release_matrix(trial, 1, ma, 1, ma);
-
+  // Recording makes gaussj's own search and tests, so a singular matrix
+  // ends the run with gaussj's message.
   plan.elimination = record_gaussj(normal_matrix, ma);
   release_matrix(normal_matrix, 1, ma, 1, ma);
 
