@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/analysis.h"
-#include "driver/estimate.h"
+#include "engine/analysis.h"
+#include "engine/estimate.h"
 #include "input/read_series.h"
 #include "numeric/arrays.h"
 

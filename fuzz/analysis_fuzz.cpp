@@ -25,10 +25,10 @@
 #include <cstring>
 #include <limits>
 
-#include "driver/analysis.h"
-#include "driver/detrended_increments.h"
-#include "driver/estimate.h"
-#include "driver/increments.h"
+#include "engine/analysis.h"
+#include "engine/detrended_increments.h"
+#include "engine/estimate.h"
+#include "engine/increments.h"
 #include "numeric/arrays.h"
 
 namespace {

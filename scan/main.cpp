@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver/analysis.h"
+#include "engine/analysis.h"
 #include "input/read_series.h"
 #include "scan/plot.h"
 #include "scan/progress_bar.h"

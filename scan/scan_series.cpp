@@ -5,8 +5,8 @@
 #include <limits>
 #include <thread>
 
-#include "driver/analysis.h"
-#include "driver/estimate.h"
+#include "engine/analysis.h"
+#include "engine/estimate.h"
 
 namespace nongauss {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/detrended_increments.h"
+#include "engine/detrended_increments.h"
 #include "numeric/arrays.h"
 #include "support/run_tool.h"
 

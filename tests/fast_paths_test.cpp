@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "driver/analysis.h"
-#include "driver/detrended_increments.h"
-#include "driver/estimate.h"
-#include "driver/gaussj_replay.h"
-#include "driver/increments.h"
-#include "driver/sliding_sums.h"
-#include "driver/window_fit_plan.h"
+#include "engine/analysis.h"
+#include "engine/detrended_increments.h"
+#include "engine/estimate.h"
+#include "engine/gaussj_replay.h"
+#include "engine/increments.h"
+#include "engine/sliding_sums.h"
+#include "engine/window_fit_plan.h"
 #include "numeric/arrays.h"
 #include "numeric/gaussj.h"
 #include "numeric/normal_polyfit.h"

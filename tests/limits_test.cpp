@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/analysis.h"
-#include "driver/estimate.h"
+#include "engine/analysis.h"
+#include "engine/estimate.h"
 #include "numeric/arrays.h"
 #include "support/run_tool.h"
 

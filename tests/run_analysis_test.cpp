@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/estimate.h"
-#include "driver/increments.h"
+#include "engine/estimate.h"
+#include "engine/increments.h"
 #include "numeric/arrays.h"
 #include "support/run_tool.h"
 

@@ -1,4 +1,4 @@
-#include "driver/gaussj_replay.h"
+#include "engine/gaussj_replay.h"
 
 #include <cmath>
 #include <utility>

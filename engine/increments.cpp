@@ -1,6 +1,6 @@
-#include "driver/increments.h"
+#include "engine/increments.h"
 
-#include "driver/sliding_sums.h"
+#include "engine/sliding_sums.h"
 
 namespace nongauss {
 

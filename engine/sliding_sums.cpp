@@ -1,4 +1,4 @@
-#include "driver/sliding_sums.h"
+#include "engine/sliding_sums.h"
 
 #include <cstring>
 

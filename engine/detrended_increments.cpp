@@ -1,10 +1,10 @@
-#include "driver/detrended_increments.h"
+#include "engine/detrended_increments.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "driver/window_fit_plan.h"
+#include "engine/window_fit_plan.h"
 #include "numeric/fatal_error.h"
 #include "numeric/normal_polyfit.h"
 #include "numeric/polynomial.h"

@@ -10,7 +10,7 @@
 // so the increments are bit for bit those of the per-window toolkit calls.
 // The fits' sum of squared residuals is not formed: nobody reads it.
 #pragma once
-#include "driver/gaussj_replay.h"
+#include "engine/gaussj_replay.h"
 #include "numeric/arrays.h"
 
 namespace nongauss {

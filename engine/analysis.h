@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "driver/estimate.h"
+#include "engine/estimate.h"
 #include "numeric/arrays.h"
 
 namespace nongauss {

@@ -1,4 +1,4 @@
-#include "driver/window_fit_plan.h"
+#include "engine/window_fit_plan.h"
 
 #include <cmath>
 #include <cstring>

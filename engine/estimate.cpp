@@ -1,4 +1,4 @@
-#include "driver/estimate.h"
+#include "engine/estimate.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
-#include "driver/analysis.h"
+#include "engine/analysis.h"
 
 #include <cmath>
 
-#include "driver/detrended_increments.h"
-#include "driver/increments.h"
+#include "engine/detrended_increments.h"
+#include "engine/increments.h"
 
 namespace nongauss {
 

@@ -1,0 +1,161 @@
+// nongauss: how far the increments of a series at a coarse-graining scale
+// depart from a Gaussian, from the cumulants of ln|increment|.
+//
+// The one public header of the library. Every function here returns its
+// failures as values: none ends the process, throws, or writes to the
+// standard streams, and all may be called from many threads at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nongauss {
+
+// The library's version, "MAJOR.MINOR.PATCH".
+const char* version();
+
+enum class FitMethod { normal_equations, svd };
+
+enum class Status {
+  ok,
+  too_short,          // fewer samples than the scale needs (n, or 2n with detrending)
+  scale_overflow,     // scale * sampling_freq does not fit a 32-bit signed integer
+  numerical_failure,  // a singular fit, a decomposition that did not converge, memory refused
+  cannot_open,        // the file could not be opened
+  no_data,            // the file holds no number
+  read_error,         // reading failed after some values
+  non_finite,         // a NaN or infinite value where the method needs finite ones
+  invalid_option,     // an option outside its domain (a negative count, a level outside (0, 1))
+  gaps,               // missing values, and the gap policy refuses them
+  parse_error,        // a table field that is neither a number nor a missing marker
+};
+
+// The word for a status in the scan's table: "ok", "too_short", ...
+const char* status_name(Status status);
+
+struct Options {
+  int scale = 1;          // W; values below 1 are taken as 1
+  int sampling_freq = 1;  // f; values below 1 are taken as 1; n = W * f samples per increment
+  int trend_order = 0;    // polynomial order removed per window; < 1: none; above n - 1: n - 1
+  FitMethod fit = FitMethod::normal_equations;
+  bool backward = false;  // with detrending, also the pass over the series read from its end
+  bool median = false;    // centre the increments on their median instead of their mean
+};
+
+// The options as the analysis applies them (the limits above), and n.
+// status is scale_overflow when W * f exceeds 2147483647, ok otherwise.
+struct LimitedOptions {
+  Status status = Status::ok;
+  Options options;
+  std::int64_t samples = 1;  // n = W * f
+};
+LimitedOptions limit_options(const Options& options);
+
+inline constexpr double not_computed = std::numeric_limits<double>::quiet_NaN();
+
+struct Result {
+  Status status = Status::ok;
+  std::string message;       // what the nongauss tool prints for this failure; empty when ok
+  std::int64_t samples = 0;  // n = W * f (0 when the options overflow)
+  long increments = 0;       // K
+  long zeros = 0;            // increments exactly 0 after centring
+  double mu3 = not_computed;
+  double lambda = not_computed;
+  double lambda2 = not_computed;  // m2 - pi^2/8, signed; lambda = sqrt(lambda2), or 0 when lambda2 <= 0
+
+  // Filled by the gap handling of table input; 0 for a plain series.
+  long missing = 0;   // values missing in the series
+  long segments = 0;  // segments that contributed at least one increment
+
+  // Filled only when surrogates or a bootstrap were asked for; NaN otherwise.
+  double null_median = not_computed;  // median of the surrogates' lambda
+  double null_hi = not_computed;      // their quantile at the level
+  double p_value = not_computed;      // (1 + #{surrogate lambda2 >= observed lambda2}) / (S + 1)
+  double lambda_lo = not_computed;    // interval for lambda at the level
+  double lambda_hi = not_computed;
+};
+
+// The analysis of one series at one scale, as `nongauss` does it for a file
+// holding these values: the mean removed, the increments formed (plain sums
+// of n samples, or detrended), centred, and the log-amplitude cumulants
+// estimated, bit for bit the numbers the tool prints. Where the tool ends
+// with status 1, the result has a failure status and the tool's message.
+// The caller's values are not changed.
+Result analyse(std::span<const double> series, const Options& options);
+
+// Lines the analysis reports as it goes ("WITHOUT detrending", the
+// detrending lines), each with its line end, in the order the tool prints
+// them.
+using ProgressLines = std::function<void(std::string_view line)>;
+
+// The same analysis, bit for bit, working in the caller's storage: the
+// values are consumed (they hold no defined values afterwards), which saves
+// a copy of a long series.
+Result analyse_consuming(std::span<double> series, const Options& options, const ProgressLines& progress = {});
+
+// A series read from a file: owns its values.
+class Series {
+ public:
+  Series() = default;
+  Series(Series&& other) noexcept;
+  Series& operator=(Series&& other) noexcept;
+  Series(const Series&) = delete;
+  Series& operator=(const Series&) = delete;
+  ~Series();
+
+  std::size_t size() const { return size_; }
+  std::span<const double> values() const { return {data(), size_}; }
+  std::span<double> values() { return {data(), size_}; }
+
+ private:
+  friend struct SeriesAccess;
+  const double* data() const { return block_ == nullptr ? nullptr : block_ + 1; }
+  double* data() { return block_ == nullptr ? nullptr : block_ + 1; }
+  double* block_ = nullptr;  // the values at block_[1 .. size_]
+  std::size_t size_ = 0;
+};
+
+struct ReadResult {
+  Status status = Status::ok;  // ok, cannot_open, no_data, read_error or numerical_failure (memory)
+  std::string message;         // the tool's message for a failure ("File X not found!", ...)
+  // When memory ran out part-way, the values read so far are kept and this
+  // says so ("insufficient memory, truncating input at row R"); else empty.
+  std::string truncation;
+  Series series;
+};
+
+// Reads the white-space separated numbers of a text file exactly as the
+// nongauss tool does: up to the end or the first text that is not a number.
+// "-" reads standard input. Each input is opened once, so named pipes work.
+ReadResult read_series(const std::string& path);
+
+// Many scales of one series.
+struct ScanSettings {
+  std::vector<int> scales;  // W of each row
+  Options options;          // options.scale is ignored
+  unsigned jobs = 1;        // worker threads, at least 1
+
+  // Error bars and null levels (all off by default).
+  enum class SurrogateKind { phase, iaaft };
+  int surrogates = 0;
+  SurrogateKind surrogate_kind = SurrogateKind::phase;
+  int bootstrap = 0;
+  double level = 0.90;
+  std::uint64_t seed = 20261212;
+
+  // Called once per finished unit of work, from worker threads, possibly
+  // at the same time from several.
+  std::function<void()> step_done;
+};
+
+// One result per scale, in the order of settings.scales; each row as
+// analyse gives it for that scale. A failing scale does not stop the others.
+std::vector<Result> analyse_scales(std::span<const double> series, const ScanSettings& settings);
+
+}  // namespace nongauss
