@@ -127,6 +127,9 @@ int main(int argc, char** argv) {
     case ScanParse::help:
       std::fputs(scan_usage(tool).c_str(), stdout);
       return 0;
+    case ScanParse::version:
+      std::printf("%s %s\n", tool, version());
+      return 0;
     case ScanParse::error:
       std::fprintf(stderr, "%s: %s\n\n%s", tool, error.c_str(), scan_usage(tool).c_str());
       return 1;
