@@ -2,6 +2,7 @@
 // on the same values, failures as statuses, threads, the caller's array.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -280,6 +281,35 @@ TEST(ReadSeries, GivesTheValuesTheToolReads) {
   const ReadResult none = read_series(empty.path());
   EXPECT_EQ(none.status, Status::no_data);
   EXPECT_EQ(none.message, "No data was read!");
+}
+
+// A stream that yields "1 2 3 " and then fails, as a disk or network file
+// system can.
+std::FILE* stream_failing_after_three_values() {
+  cookie_io_functions_t io{};
+  io.read = [](void* cookie, char* buf, std::size_t size) -> ssize_t {
+    auto* served = static_cast<bool*>(cookie);
+    if (*served) return -1;
+    *served = true;
+    const char text[] = "1 2 3 ";
+    const std::size_t k = std::min(size, sizeof text - 1);
+    std::copy(text, text + k, buf);
+    return static_cast<ssize_t>(k);
+  };
+  static bool served;
+  served = false;
+  return fopencookie(&served, "r", io);
+}
+
+TEST(ReadSeries, ReadErrorAfterSomeValuesIsItsOwnStatus) {
+  std::FILE* f = stream_failing_after_three_values();
+  ASSERT_NE(f, nullptr);
+  const ReadResult r = read_series(f, "flaky");
+  std::fclose(f);
+  EXPECT_EQ(r.status, Status::read_error);
+  EXPECT_EQ(r.message, "Read error in flaky after row 3!");
+  EXPECT_EQ(r.series.size(), 0u);
+  EXPECT_STREQ(status_name(r.status), "read_error");
 }
 
 TEST(Version, IsMajorMinorPatch) {
