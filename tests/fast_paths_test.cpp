@@ -275,12 +275,16 @@ TEST(WindowFitPlan, EveryWindowOfAGroupMatchesTheToolkitFitWithAndWithoutTables)
           // `count` windows n positions apart.
           std::vector<double> y = make_series(shape, static_cast<long>(count + 1) * s.n, rng);
           for (std::size_t j = 1; j < y.size(); ++j) y[j] = y[j - 1] + y[j];
-          std::vector<double> got(static_cast<std::size_t>(count) * s.n);
-          fit_windows(plan, y.data(), count, got.data());
-          for (int g = 0; g < count; ++g) {
-            const std::vector<double> window(y.begin() + g * s.n, y.begin() + g * s.n + 2 * s.n);
-            const std::vector<double> part(got.begin() + g * s.n, got.begin() + (g + 1) * s.n);
-            expect_same_bits(part, toolkit_window(window, s.n, s.ma, method), "window " + std::to_string(g));
+          for (FitIsa isa : {FitIsa::avx2, FitIsa::baseline}) {
+            if (!fit_isa_available(isa)) continue;
+            const std::string which = isa == FitIsa::avx2 ? "avx2 " : "baseline ";
+            std::vector<double> got(static_cast<std::size_t>(count) * s.n);
+            fit_windows_with(isa, plan, y.data(), count, got.data());
+            for (int g = 0; g < count; ++g) {
+              const std::vector<double> window(y.begin() + g * s.n, y.begin() + g * s.n + 2 * s.n);
+              const std::vector<double> part(got.begin() + g * s.n, got.begin() + (g + 1) * s.n);
+              expect_same_bits(part, toolkit_window(window, s.n, s.ma, method), which + "window " + std::to_string(g));
+            }
           }
         }
         release_window_fit_plan(plan);
