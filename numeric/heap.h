@@ -1,5 +1,9 @@
-// Every heap request of the tool passes through these three routines, so
-// that a test build can make any chosen request fail (see heap.cpp).
+// The toolkit's arrays (numeric/arrays.h) and the reader's series block
+// take their memory through these three routines, so that a test build can
+// make any chosen one of those requests fail (see heap.cpp). Other memory
+// does not pass here: the C library's streams, the number scanner's buffer
+// and token, the run's copy of the file name, the scan's tables and
+// workers' buffers (standard containers, whose refusals are bad_alloc).
 #pragma once
 #include <cstddef>
 
