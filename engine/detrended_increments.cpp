@@ -15,9 +15,9 @@ namespace nongauss {
 namespace {
 
 // The length test and the first progress line, before anything is allocated.
-void check_length_and_announce(int N, int n, int ma, std::FILE* progress) {
+void check_length_and_announce(int N, int n, int ma, Progress progress) {
   if (static_cast<long>(N) < 2L * n) fatal_error("The data length is not enough!\n");
-  if (progress) std::fprintf(progress, "detrend using polynomial fits of order %d\n", ma - 1);
+  report_detrend_order(progress, ma - 1);
 }
 
 void forward_profile(Vector x, int N, Vector y) {
@@ -127,7 +127,7 @@ long detrended_pass(const WindowFitPlan& plan, Vector x, int N, double mean, boo
 }
 
 long detrended_increments_less_mean(Vector x, int N, double mean, int n, int ma, int fit_method, bool backward,
-                                    Vector d, std::FILE* progress, double* sum) {
+                                    Vector d, Progress progress, double* sum) {
   check_length_and_announce(N, n, ma, progress);
   // Tables beyond the fit's own matrices are kept to a quarter of the
   // series' size (2 bytes per sample), or 2 MB for short series.
@@ -137,7 +137,7 @@ long detrended_increments_less_mean(Vector x, int N, double mean, int n, int ma,
   if (sum != nullptr) *sum = 0.0;
   long k = detrended_pass(plan, x, N, mean, false, d, 0, sum);
   if (backward_pass_runs(N, n, backward)) {
-    if (progress) std::fprintf(progress, "including backward computation\n");
+    report_progress(progress, "including backward computation\n");
     k = detrended_pass(plan, x, N, mean, true, d, k, sum);
   }
   release_window_fit_plan(plan);
@@ -145,13 +145,13 @@ long detrended_increments_less_mean(Vector x, int N, double mean, int n, int ma,
 }
 
 long detrended_increments(Vector x, int N, int n, int ma, int fit_method, bool backward, Vector d,
-                          std::FILE* progress) {
+                          Progress progress) {
   // Subtracting +0.0 leaves every sample as it is, -0.0 included.
   return detrended_increments_less_mean(x, N, 0.0, n, ma, fit_method, backward, d, progress);
 }
 
 long detrended_increments_reference(Vector x, int N, int n, int ma, int fit_method, bool backward, Vector d,
-                                    std::FILE* progress) {
+                                    Progress progress) {
   check_length_and_announce(N, n, ma, progress);
   const int width = 2 * n;
   Vector y = vector(1, N);
@@ -165,7 +165,7 @@ long detrended_increments_reference(Vector x, int N, int n, int ma, int fit_meth
 
   long k = reference_window_pass(y, N, n, ma, fit_method, u, w, a, d, 0);
   if (backward_pass_runs(N, n, backward)) {
-    if (progress) std::fprintf(progress, "including backward computation\n");
+    report_progress(progress, "including backward computation\n");
     backward_profile(x, N, y);
     k = reference_window_pass(y, N, n, ma, fit_method, u, w, a, d, k);
   }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdio>
 
+#include "engine/progress.h"
 #include "engine/window_fit_plan.h"
 #include "numeric/arrays.h"
 
@@ -20,22 +21,23 @@ namespace nongauss {
 // at a time instead of whole; the increments are bit for bit those of
 // detrended_increments_reference.
 long detrended_increments(Vector x, int N, int n, int ma, int fit_method, bool backward, Vector d,
-                          std::FILE* progress = stderr);
+                          Progress progress = nullptr);
 
 // detrended_increments calling normal_polyfit or svd_polyfit and
 // poly_value for every window: the definition the fast path is held to.
 long detrended_increments_reference(Vector x, int N, int n, int ma, int fit_method, bool backward, Vector d,
-                                    std::FILE* progress = stderr);
+                                    Progress progress = nullptr);
 
-// detrended_increments for the samples x[j] - mean, x[1..N] as read: each sample has
-// the mean subtracted as the profile takes it, exactly as remove_mean
-// would have stored it, so that the series needs no pass of its own. With
+// detrended_increments for the samples x[j] - mean, x[1..N] as read: each
+// sample has the mean subtracted as the profile takes it, exactly as
+// remove_mean would have stored it, so that the series needs no pass of
+// its own. With
 // `sum`, *sum becomes the sum of d[1..K] from 0.0 in index order, formed
 // while the increments are made. d may be x itself when the backward pass
 // does not run: increment k is stored only after the profile has taken
 // sample k + n.
 long detrended_increments_less_mean(Vector x, int N, double mean, int n, int ma, int fit_method, bool backward,
-                                    Vector d, std::FILE* progress, double* sum = nullptr);
+                                    Vector d, Progress progress, double* sum = nullptr);
 
 // Whether the backward pass runs: asked for, and N not a multiple of n.
 bool backward_pass_runs(int N, int n, bool backward);
