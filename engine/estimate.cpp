@@ -26,6 +26,7 @@ Estimate estimate_from_sums(double s2, double s3, double count) {
   const double lambda2 = s2 / count - kLogGaussVariance;
   Estimate e;
   e.mu3 = s3 / count + kLogGaussSkew;
+  e.lambda2 = lambda2;
   // A lambda2 that is not a number fails the comparison and gives 0.
   e.lambda = lambda2 > 0 ? std::sqrt(lambda2) : 0.0;
   return e;
