@@ -57,7 +57,8 @@ Interval bootstrap_quantiles(std::vector<double> values, double level) {
     if (std::isnan(a)) return false;
     return std::isnan(b) || a < b;
   });
-  long k = static_cast<long>(std::floor(static_cast<double>(B + 1) * (1.0 - level) / 2.0));
+  // The tolerance keeps a product like 200 * (1 - 0.9) = 9.999... at 10.
+  long k = static_cast<long>(std::floor(static_cast<double>(B + 1) * (1.0 - level) / 2.0 + 1e-9));
   k = std::clamp(k, 1L, B);
   const long upper = std::clamp(B + 1 - k, 1L, B);
   return {values[k - 1], values[upper - 1]};

@@ -69,12 +69,13 @@ double median_of(std::vector<double> v) {
   return m % 2 == 1 ? v[m / 2] : (v[m / 2 - 1] + v[m / 2]) * 0.5;
 }
 
-// The k-th smallest with k = ceil(level (S + 1)), within 1..S.
+// The k-th smallest with k = ceil(level (S + 1)), within 1..S; the
+// tolerance absorbs the rounding of level (S + 1).
 double upper_quantile(std::vector<double> v, double level) {
   if (v.empty()) return not_computed;
   std::sort(v.begin(), v.end());
   const long S = static_cast<long>(v.size());
-  const long k = std::clamp(static_cast<long>(std::ceil(level * static_cast<double>(S + 1))), 1L, S);
+  const long k = std::clamp(static_cast<long>(std::ceil(level * static_cast<double>(S + 1) - 1e-9)), 1L, S);
   return v[k - 1];
 }
 
@@ -136,7 +137,7 @@ void add_null_levels(std::span<const double> series, const ScanSettings& setting
 
   try {
     SurrogateSegment segment{0, series.size()};
-    if (S > 0) segment = matched_segment(series, static_cast<std::size_t>(longest_need), 0.1);
+    if (S > 0) segment = matched_segment(series, static_cast<std::size_t>(longest_need), kSurrogateMaxTrim);
     const std::span<const double> copied = series.subspan(segment.start, segment.length);
     std::unique_ptr<SurrogateMaker> maker;
     if (S > 0) {

@@ -25,6 +25,9 @@ struct SurrogateSegment {
 // when none qualifies.
 SurrogateSegment matched_segment(std::span<const double> series, std::size_t min_length, double max_trim);
 
+// The max_trim of the null levels: at most a tenth of the series is left out.
+inline constexpr double kSurrogateMaxTrim = 0.1;
+
 enum class SurrogateMethod {
   phase,  // Fourier phase randomisation (Theiler et al. 1992)
   iaaft,  // iterative amplitude-adjusted Fourier transform (Schreiber & Schmitz 1996)
