@@ -9,6 +9,7 @@
 // by the replicate, so the table depends only on the arguments (the times
 // aside), not on the thread count.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -23,7 +24,8 @@
 #include "bench/calibration_models.h"
 #include "engine/analysis.h"
 #include "engine/block_bootstrap.h"
-#include "engine/null_levels.h"
+#include "engine/estimate.h"
+#include "nongauss/nongauss.h"
 
 using namespace nongauss;
 using namespace nongauss::calibration;
@@ -71,9 +73,7 @@ std::vector<double> rejection_rates(int R, unsigned threads, std::uint64_t famil
     const std::vector<double> x = model(RandomStream(replicate_seed(family, r)));
     ScanSettings s = settings;
     s.seed = replicate_seed(family + 500, r);
-    std::vector<Result> rows = analysed_rows(x, s);
-    add_null_levels(x, s, rows);
-    for (const Result& row : rows) p[r].push_back(row.p_value);
+    for (const Result& row : analyse_scales(x, s)) p[r].push_back(row.p_value);
   });
   std::vector<double> rate(settings.scales.size(), 0.0);
   for (int r = 0; r < R; ++r)
@@ -177,8 +177,7 @@ int main(int argc, char** argv) {
     const std::vector<double> x = cascade(RandomStream(replicate_seed(5, r)));
     ScanSettings s = coverage;
     s.seed = replicate_seed(505, r);
-    std::vector<Result> rows = analysed_rows(x, s);
-    add_null_levels(x, s, rows);
+    const std::vector<Result> rows = analyse_scales(x, s);
     for (int k = 0; k < 2; ++k) {
       inside[r][k] = rows[k].lambda_lo <= truth[k] && truth[k] <= rows[k].lambda_hi;
       // The percentile interval from the very resamples the library drew.
@@ -231,11 +230,10 @@ int main(int argc, char** argv) {
     std::vector<double> base, surr;
     for (int round = 0; round < cost_rounds; ++round) {
       auto t0 = std::chrono::steady_clock::now();
-      std::vector<Result> rows = analysed_rows(x, plain);
+      std::vector<Result> rows = analyse_scales(x, plain);
       base.push_back(seconds_since(t0));
       t0 = std::chrono::steady_clock::now();
-      rows = analysed_rows(x, with);
-      add_null_levels(x, with, rows);
+      rows = analyse_scales(x, with);
       surr.push_back(seconds_since(t0));
     }
     std::sort(base.begin(), base.end());

@@ -12,7 +12,10 @@
 #include "engine/analysis.h"
 #include "engine/block_bootstrap.h"
 #include "engine/estimate.h"
+#include "engine/option_limits.h"
+#include "engine/status.h"
 #include "engine/surrogates.h"
+#include "numeric/block_scope.h"
 
 namespace nongauss {
 
@@ -82,8 +85,9 @@ double upper_quantile(std::vector<double> v, double level) {
 void fail_rows(std::vector<Result>& rows, Status status, const std::string& message) {
   for (Result& r : rows) {
     if (r.status != Status::ok) continue;
-    r.status = status;
-    r.message = message;
+    const std::int64_t samples = r.samples;
+    r = failed_result(status, message);
+    r.samples = samples;
   }
 }
 
@@ -117,16 +121,14 @@ void add_null_levels(std::span<const double> series, const ScanSettings& setting
   long longest_need = 1;
   for (std::size_t k = 0; k < rows.size() && k < settings.scales.size(); ++k) {
     if (rows[k].status != Status::ok) continue;
-    const std::int64_t n64 = static_cast<std::int64_t>(std::max(settings.scales[k], 1)) *
-                             std::max(settings.options.sampling_freq, 1);
-    if (n64 > 2147483647) continue;
+    Options o = settings.options;
+    o.scale = settings.scales[k];
+    const LimitedOptions limited = limit_options(o);
+    if (limited.status != Status::ok) continue;
+    const std::int64_t n64 = limited.samples;
     ScaleJob job;
     job.row = k;
-    job.options.scale_samples = static_cast<std::int32_t>(n64);
-    job.options.trend_order =
-        settings.options.trend_order < 1 ? 0 : static_cast<std::int32_t>(std::min<std::int64_t>(settings.options.trend_order, n64 - 1));
-    job.options.fit_method = settings.options.fit == FitMethod::svd ? 2 : 1;
-    job.options.backward = settings.options.backward;
+    job.options = scale_options_of(limited);
     if (!series_long_enough(static_cast<int>(series.size()), job.options)) continue;
     job.needed = job.options.trend_order >= 1 ? 2 * n64 : n64;
     longest_need = std::max(longest_need, job.needed);
@@ -167,6 +169,8 @@ void add_null_levels(std::span<const double> series, const ScanSettings& setting
         const std::size_t t = taken.fetch_add(1);
         if (t >= tasks) break;
         try {
+          // A fit that fails part-way leaves its blocks to the scope.
+          BlockScope scope;
           if (t < static_cast<std::size_t>(S)) {
             maker->make(settings.seed, t, work, surrogate);
             for (std::size_t j = 0; j < J; ++j) {
@@ -185,20 +189,26 @@ void add_null_levels(std::span<const double> series, const ScanSettings& setting
             double estimate = rows[job.row].lambda2;
             intervals[j] = lambda_of_lambda2(basic_interval(estimate, bootstrap_quantiles(resampled, settings.level)));
           }
+        } catch (const std::bad_alloc&) {
+          errors[t] = out_of_memory_message;
         } catch (const std::exception& failure) {
           errors[t] = failure.what();
         }
-        if (settings.step_done) settings.step_done();
       }
     };
+    // The calling thread is one of the workers; a thread that cannot
+    // start leaves its share to the others.
     const std::size_t threads = std::clamp<std::size_t>(settings.jobs, 1, tasks);
-    if (threads == 1) {
-      worker();
-    } else {
-      std::vector<std::thread> pool;
-      for (std::size_t i = 0; i < threads; ++i) pool.emplace_back(worker);
-      for (std::thread& th : pool) th.join();
+    std::vector<std::thread> pool;
+    for (std::size_t i = 1; i < threads; ++i) {
+      try {
+        pool.emplace_back(worker);
+      } catch (const std::exception&) {
+        break;
+      }
     }
+    worker();
+    for (std::thread& th : pool) th.join();
     for (const std::string& e : errors) {
       if (e.empty()) continue;
       fail_rows(rows, Status::numerical_failure, "surrogates or bootstrap: " + e);
@@ -231,6 +241,8 @@ void add_null_levels(std::span<const double> series, const ScanSettings& setting
         row.lambda_hi = intervals[j].hi;
       }
     }
+  } catch (const std::bad_alloc&) {
+    fail_rows(rows, Status::numerical_failure, out_of_memory_message);
   } catch (const std::exception& failure) {
     fail_rows(rows, Status::numerical_failure, std::string("surrogates or bootstrap: ") + failure.what());
   }

@@ -1,4 +1,4 @@
-// Surrogates, the block bootstrap and add_null_levels: the properties each
+// Surrogates, the block bootstrap and the null levels of analyse_scales: the properties each
 // method promises, reproducibility under a seed whatever the thread count,
 // the failures, and a small fixed-seed version of bench/null_calibration.
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 
 #include "bench/calibration_models.h"
 #include "engine/block_bootstrap.h"
+#include "engine/estimate.h"
 #include "engine/null_levels.h"
 #include "engine/random_stream.h"
 #include "engine/surrogates.h"
@@ -20,7 +21,6 @@
 namespace nongauss {
 namespace {
 
-using calibration::analysed_rows;
 using calibration::gaussian_ar1;
 using calibration::lognormal_cascade;
 
@@ -141,11 +141,7 @@ ScanSettings settings_for(std::vector<int> scales, int S, int B) {
   return s;
 }
 
-std::vector<Result> with_null_levels(const std::vector<double>& x, const ScanSettings& s) {
-  std::vector<Result> rows = analysed_rows(x, s);
-  add_null_levels(x, s, rows);
-  return rows;
-}
+std::vector<Result> with_null_levels(const std::vector<double>& x, const ScanSettings& s) { return analyse_scales(x, s); }
 
 TEST(NullLevels, SameBitsWhateverTheNumberOfThreads) {
   const std::vector<double> x = lognormal_cascade(700, 0.3, RandomStream(3));
@@ -203,7 +199,7 @@ TEST(NullLevels, IaaftSurrogatesAtUnitScaleHaveTheObservedLambda) {
   const SurrogateSegment seg = matched_segment(x, 1, kSurrogateMaxTrim);
   ASSERT_LT(seg.length, x.size());
   const std::vector<double> copied(x.begin() + seg.start, x.begin() + seg.start + seg.length);
-  const Result segment_row = analysed_rows(copied, s)[0];
+  const Result segment_row = analyse_scales(copied, settings_for({1}, 0, 0))[0];
   ASSERT_GT(segment_row.lambda, 0.3);
   EXPECT_NEAR(r.null_median, segment_row.lambda, 1e-12);
   EXPECT_NEAR(r.null_hi, segment_row.lambda, 1e-12);
@@ -232,23 +228,20 @@ TEST(NullLevels, BadOptionsAndNonFiniteValuesFailTheOkRowsWithAMessage) {
     if (c.bad_value != 0) x[10] = c.bad_value;
     ScanSettings s = settings_for({1, 5, 500}, c.S, c.B);
     s.level = c.level;
-    std::vector<Result> rows = analysed_rows(x, s);
-    rows[0].status = Status::ok;  // with a NaN in the series the estimate itself may be NaN
-    add_null_levels(x, s, rows);
+    const std::vector<Result> rows = analyse_scales(x, s);
     for (int k = 0; k < 2; ++k) {
       EXPECT_EQ(rows[k].status, c.want) << c.what;
       EXPECT_FALSE(rows[k].message.empty()) << c.what;
       EXPECT_TRUE(std::isnan(rows[k].null_hi) && std::isnan(rows[k].lambda_lo)) << c.what;
     }
     EXPECT_EQ(rows[2].status, Status::too_short) << c.what;
-    EXPECT_TRUE(rows[2].message.empty()) << c.what;
   }
-  // Without surrogates or bootstrap, a non-finite value is not this routine's concern.
+  // Without surrogates or bootstrap, neither the values nor the level matter.
   std::vector<double> x = gaussian_ar1(200, 0.5, RandomStream(6));
   x[3] = kNaN;
-  std::vector<Result> rows(1);
-  add_null_levels(x, settings_for({1}, 0, 0), rows);
-  EXPECT_EQ(rows[0].status, Status::ok);
+  ScanSettings s = settings_for({1}, 0, 0);
+  s.level = 2.0;
+  EXPECT_EQ(analyse_scales(x, s)[0].status, Status::ok);
 }
 
 // The calibration of bench/null_calibration.cpp, small and with fixed
