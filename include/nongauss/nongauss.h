@@ -22,6 +22,14 @@ const char* version();
 
 enum class FitMethod { normal_equations, svd };
 
+// What the analysis does with a gap: a value that is not a number or is
+// infinite (the table reader puts NaN where a value is missing).
+enum class GapPolicy {
+  as_values,  // no gaps: such values enter the arithmetic, as in the nongauss tool
+  fail,       // a series with a gap gets status gaps, and no estimate
+  split,      // cut at the gaps into segments; no increment spans a gap
+};
+
 enum class Status {
   ok,
   too_short,          // fewer samples than the scale needs (n, or 2n with detrending)
@@ -46,6 +54,8 @@ struct Options {
   FitMethod fit = FitMethod::normal_equations;
   bool backward = false;  // with detrending, also the pass over the series read from its end
   bool median = false;    // centre the increments on their median instead of their mean
+  // The default keeps the tool's arithmetic; the scan and Python ask for fail.
+  GapPolicy gaps = GapPolicy::as_values;
 };
 
 // The options as the analysis applies them (the limits above), and n.
@@ -134,6 +144,39 @@ struct ReadResult {
 // nongauss tool does: up to the end or the first text that is not a number.
 // "-" reads standard input. Each input is opened once, so named pipes work.
 ReadResult read_series(const std::string& path);
+
+// Column C of a delimited text table.
+struct TableResult {
+  // ok, cannot_open, no_data (no data line), read_error, parse_error (a
+  // field that is neither a number nor a missing marker, a line with too
+  // few fields, an unknown column name, a quote never closed),
+  // invalid_option (column below 1, a delimiter that cannot be one) or
+  // numerical_failure (memory)
+  Status status = Status::ok;
+  std::string message;         // names the file, and the line and field at fault; empty when ok
+  std::vector<double> values;  // field C of every data line, in file order; NaN at a gap
+  long missing = 0;            // gaps among values
+  long first_gap_line = 0;     // line of the first gap (lines count from 1); 0 without gaps
+  char delimiter = '\0';       // the delimiter used; ' ' for runs of blanks
+  bool header = false;         // whether the first line read was a header
+};
+
+// Reads column C of a table, C counted from 1 or named in the header line.
+//  - The delimiter is tab, ';', ',' (the first of these on the first line
+//    read, outside quotes) or else runs of blanks (' ' and tab); or the one
+//    given, ' ' meaning runs of blanks. '\0' asks for detection.
+//  - Fields may be quoted as in CSV (RFC 4180): "a ""b"", c" holds the
+//    delimiter and the quotes, and may run over line ends. Blanks around a
+//    field are dropped.
+//  - Lines starting with '#' and lines of blanks only are skipped; a line
+//    may end in CR LF.
+//  - With C a number, the first line read is the header when its field C is
+//    neither a number nor a missing marker; with a name, it is the header.
+//  - An empty field, NA, NaN or null (in any case) is a gap, and so is a
+//    number that is not finite: values gets NaN there.
+//  - A name ending in ".gz" is read through zlib; "-" reads standard input.
+TableResult read_table(const std::string& path, int column, char delimiter = '\0');
+TableResult read_table(const std::string& path, const std::string& column_name, char delimiter = '\0');
 
 // Many scales of one series.
 struct ScanSettings {
