@@ -113,10 +113,16 @@ int planned_window_pass(const WindowFitPlan& plan, ProfileCursor profile, long w
 
 }  // namespace
 
-int detrended_increments_less_mean(Vector x, int N, double mean, int n, int ma, int fit_method, bool backward,
-                                   Vector d, std::FILE* progress) {
-  check_length_and_announce(N, n, ma, progress);
-  const long windows = window_count(N, n);
+namespace {
+
+// The passes over the given segments, each at least 2n long, with one plan
+// and one profile buffer sized for the longest; `samples` (the length of
+// the whole series) sets the plan's table budget.
+int planned_segment_passes(Vector x, std::span<const Segment> segments, long samples, double mean, int n, int ma,
+                           int fit_method, bool backward, Vector d, std::FILE* progress) {
+  long longest = 0;
+  for (const Segment& s : segments) longest = std::max(longest, s.length);
+  const long windows = window_count(static_cast<int>(longest), n);
   // Chunks of about 2^15 profile values (a quarter of a megabyte), whole
   // groups of windows, never more windows than a pass has: the buffer then
   // holds at most N values.
@@ -125,18 +131,46 @@ int detrended_increments_less_mean(Vector x, int N, double mean, int n, int ma, 
   Vector buffer = vector(1, buffer_size);
   // Tables beyond the fit's own matrices are kept to a quarter of the
   // series' size (2 bytes per sample), or 2 MB for short series.
-  const long table_budget = std::max(static_cast<long>(N) / 4, 1L << 18);
+  const long table_budget = std::max(samples / 4, 1L << 18);
   const WindowFitPlan plan = plan_window_fit(n, ma, fit_method, table_budget);
 
-  int k = planned_window_pass(plan, ProfileCursor{x.at(1), N, mean, false}, windows, chunk, buffer.at(1), d, 0);
-  if (backward_pass_runs(N, n, backward)) {
-    if (progress) std::fprintf(progress, "including backward computation\n");
-    k = planned_window_pass(plan, ProfileCursor{x.at(1), N, mean, true}, windows, chunk, buffer.at(1), d, k);
+  int k = 0;
+  bool announced_backward = false;
+  for (const Segment& s : segments) {
+    const int length = static_cast<int>(s.length);
+    const long segment_windows = window_count(length, n);
+    k = planned_window_pass(plan, ProfileCursor{x.at(s.first), length, mean, false}, segment_windows, chunk,
+                            buffer.at(1), d, k);
+    if (backward_pass_runs(length, n, backward)) {
+      if (progress && !announced_backward) std::fprintf(progress, "including backward computation\n");
+      announced_backward = true;
+      k = planned_window_pass(plan, ProfileCursor{x.at(s.first), length, mean, true}, segment_windows, chunk,
+                              buffer.at(1), d, k);
+    }
   }
 
   release_window_fit_plan(plan);
   release_vector(buffer, 1, buffer_size);
   return k;
+}
+
+}  // namespace
+
+int detrended_increments_less_mean(Vector x, int N, double mean, int n, int ma, int fit_method, bool backward,
+                                   Vector d, std::FILE* progress) {
+  check_length_and_announce(N, n, ma, progress);
+  const Segment whole{1, N};
+  return planned_segment_passes(x, std::span<const Segment>(&whole, 1), N, mean, n, ma, fit_method, backward, d,
+                                progress);
+}
+
+int detrended_increments_of_segments(Vector x, std::span<const Segment> segments, double mean, int n, int ma,
+                                     int fit_method, bool backward, Vector d, std::FILE* progress) {
+  if (segments.empty()) return 0;
+  long samples = 0;
+  for (const Segment& s : segments) samples += s.length;
+  if (progress) std::fprintf(progress, "detrend using polynomial fits of order %d\n", ma - 1);
+  return planned_segment_passes(x, segments, samples, mean, n, ma, fit_method, backward, d, progress);
 }
 
 int detrended_increments(Vector x, int N, int n, int ma, int fit_method, bool backward, Vector d,

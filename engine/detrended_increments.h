@@ -1,5 +1,8 @@
 #pragma once
 #include <cstdio>
+#include <span>
+
+#include "engine/segment.h"
 
 #include "numeric/arrays.h"
 
@@ -25,6 +28,17 @@ int detrended_increments(Vector x, int N, int n, int ma, int fit_method, bool ba
 // would have stored it, so that the series needs no pass of its own.
 int detrended_increments_less_mean(Vector x, int N, double mean, int n, int ma, int fit_method, bool backward,
                                    Vector d, std::FILE* progress);
+
+// The increments of each segment of x[1..N] - mean in turn, each with its
+// own profile and, with `backward` and a length that is not a multiple of
+// n, its own backward pass, appended to d in the order given: a segment's
+// forward increments, then its backward ones. Every segment must hold at
+// least 2n values. The progress lines come once each: the first when there
+// is a segment, "including backward computation" before the first backward
+// pass. With the one segment {1, N}, detrended_increments_less_mean bit for
+// bit.
+int detrended_increments_of_segments(Vector x, std::span<const Segment> segments, double mean, int n, int ma,
+                                     int fit_method, bool backward, Vector d, std::FILE* progress);
 
 // The same, calling normal_polyfit or svd_polyfit and poly_value for every
 // window: the definition the fast path is held to.

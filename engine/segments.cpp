@@ -1,0 +1,69 @@
+#include "engine/segments.h"
+
+#include <cmath>
+
+#include "engine/detrended_increments.h"
+#include "engine/increments.h"
+
+namespace nongauss {
+
+GapLayout find_gaps(Vector x, long N) {
+  GapLayout layout;
+  const double* v = x.at(1);
+  long start = 0;  // zero-based start of the run being scanned
+  for (long i = 0; i < N; ++i) {
+    if (std::isfinite(v[i])) continue;
+    if (layout.missing++ == 0) layout.first_gap = i + 1;
+    if (i > start) layout.segments.push_back(Segment{start + 1, i - start});
+    start = i + 1;
+  }
+  if (N > start) layout.segments.push_back(Segment{start + 1, N - start});
+  return layout;
+}
+
+double mean_of_present(Vector x, const GapLayout& layout) {
+  double sum = 0.0;
+  long count = 0;
+  for (const Segment& s : layout.segments) {
+    const double* v = x.at(s.first);
+    for (long i = 0; i < s.length; ++i) sum += v[i];
+    count += s.length;
+  }
+  return sum / static_cast<double>(count);
+}
+
+long segment_increment_count(long length, const ScaleOptions& options) {
+  const long n = options.scale_samples;
+  if (options.trend_order + 1 < 2) return length >= n ? length - n + 1 : 0;
+  if (length < 2 * n) return 0;
+  const long per_pass = ((length - 2 * n) / n + 1) * n;
+  return options.backward && length % n > 0 ? 2 * per_pass : per_pass;
+}
+
+PooledIncrements pooled_segment_increments(Vector x, const GapLayout& layout, double mean,
+                                           const ScaleOptions& options, Vector d, std::FILE* progress) {
+  PooledIncrements pooled;
+  const int n = options.scale_samples;
+  std::vector<Segment> used;
+  for (const Segment& s : layout.segments)
+    if (segment_increment_count(s.length, options) > 0) used.push_back(s);
+  pooled.segments = static_cast<long>(used.size());
+
+  const int ma = options.trend_order + 1;
+  if (ma >= 2) {
+    pooled.count = detrended_increments_of_segments(x, used, mean, n, ma, options.fit_method, options.backward, d,
+                                                    progress);
+    return pooled;
+  }
+  if (progress) std::fprintf(progress, "WITHOUT detrending\n");
+  for (const Segment& s : layout.segments) {
+    double* v = x.at(s.first);
+    for (long i = 0; i < s.length; ++i) v[i] = v[i] - mean;
+  }
+  for (const Segment& s : used)
+    pooled.count += plain_increments_blocked(x.shifted(s.first - 1), static_cast<int>(s.length), n,
+                                             d.shifted(pooled.count));
+  return pooled;
+}
+
+}  // namespace nongauss
