@@ -15,9 +15,9 @@ namespace nongauss {
 namespace {
 
 // The length test and the first progress line, before anything is allocated.
-void check_length_and_announce(int N, int n, int ma, std::FILE* progress) {
+void check_length_and_announce(int N, int n, int ma, Progress progress) {
   if (static_cast<long>(N) < 2L * n) fatal_error("The data length is not enough!\n");
-  if (progress) std::fprintf(progress, "detrend using polynomial fits of order %d\n", ma - 1);
+  report_detrend_order(progress, ma - 1);
 }
 
 void forward_profile(Vector x, int N, Vector y) {
@@ -119,7 +119,7 @@ namespace {
 // and one profile buffer sized for the longest; `samples` (the length of
 // the whole series) sets the plan's table budget.
 int planned_segment_passes(Vector x, std::span<const Segment> segments, long samples, double mean, int n, int ma,
-                           int fit_method, bool backward, Vector d, std::FILE* progress) {
+                           int fit_method, bool backward, Vector d, Progress progress) {
   long longest = 0;
   for (const Segment& s : segments) longest = std::max(longest, s.length);
   const long windows = window_count(static_cast<int>(longest), n);
@@ -142,7 +142,7 @@ int planned_segment_passes(Vector x, std::span<const Segment> segments, long sam
     k = planned_window_pass(plan, ProfileCursor{x.at(s.first), length, mean, false}, segment_windows, chunk,
                             buffer.at(1), d, k);
     if (backward_pass_runs(length, n, backward)) {
-      if (progress && !announced_backward) std::fprintf(progress, "including backward computation\n");
+      if (!announced_backward) report_progress(progress, "including backward computation\n");
       announced_backward = true;
       k = planned_window_pass(plan, ProfileCursor{x.at(s.first), length, mean, true}, segment_windows, chunk,
                               buffer.at(1), d, k);
@@ -157,7 +157,7 @@ int planned_segment_passes(Vector x, std::span<const Segment> segments, long sam
 }  // namespace
 
 int detrended_increments_less_mean(Vector x, int N, double mean, int n, int ma, int fit_method, bool backward,
-                                   Vector d, std::FILE* progress) {
+                                   Vector d, Progress progress) {
   check_length_and_announce(N, n, ma, progress);
   const Segment whole{1, N};
   return planned_segment_passes(x, std::span<const Segment>(&whole, 1), N, mean, n, ma, fit_method, backward, d,
@@ -165,22 +165,22 @@ int detrended_increments_less_mean(Vector x, int N, double mean, int n, int ma, 
 }
 
 int detrended_increments_of_segments(Vector x, std::span<const Segment> segments, double mean, int n, int ma,
-                                     int fit_method, bool backward, Vector d, std::FILE* progress) {
+                                     int fit_method, bool backward, Vector d, Progress progress) {
   if (segments.empty()) return 0;
   long samples = 0;
   for (const Segment& s : segments) samples += s.length;
-  if (progress) std::fprintf(progress, "detrend using polynomial fits of order %d\n", ma - 1);
+  report_detrend_order(progress, ma - 1);
   return planned_segment_passes(x, segments, samples, mean, n, ma, fit_method, backward, d, progress);
 }
 
 int detrended_increments(Vector x, int N, int n, int ma, int fit_method, bool backward, Vector d,
-                         std::FILE* progress) {
+                         Progress progress) {
   // Subtracting +0.0 leaves every sample as it is, -0.0 included.
   return detrended_increments_less_mean(x, N, 0.0, n, ma, fit_method, backward, d, progress);
 }
 
 int detrended_increments_reference(Vector x, int N, int n, int ma, int fit_method, bool backward, Vector d,
-                                   std::FILE* progress) {
+                                   Progress progress) {
   check_length_and_announce(N, n, ma, progress);
   const int width = 2 * n;
   Vector y = vector(1, N);
@@ -194,7 +194,7 @@ int detrended_increments_reference(Vector x, int N, int n, int ma, int fit_metho
 
   int k = reference_window_pass(y, N, n, ma, fit_method, u, w, a, d, 0);
   if (backward_pass_runs(N, n, backward)) {
-    if (progress) std::fprintf(progress, "including backward computation\n");
+    report_progress(progress, "including backward computation\n");
     backward_profile(x, N, y);
     k = reference_window_pass(y, N, n, ma, fit_method, u, w, a, d, k);
   }

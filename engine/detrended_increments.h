@@ -4,6 +4,8 @@
 
 #include "engine/segment.h"
 
+#include "engine/progress.h"
+
 #include "numeric/arrays.h"
 
 namespace nongauss {
@@ -21,13 +23,13 @@ namespace nongauss {
 // at a time instead of whole; the increments are bit for bit those of
 // detrended_increments_reference.
 int detrended_increments(Vector x, int N, int n, int ma, int fit_method, bool backward, Vector d,
-                         std::FILE* progress = stderr);
+                         Progress progress = nullptr);
 
 // The same for the samples x[j] - mean, x[1..N] as read: each sample has
 // the mean subtracted as the profile takes it, exactly as remove_mean
 // would have stored it, so that the series needs no pass of its own.
 int detrended_increments_less_mean(Vector x, int N, double mean, int n, int ma, int fit_method, bool backward,
-                                   Vector d, std::FILE* progress);
+                                   Vector d, Progress progress);
 
 // The increments of each segment of x[1..N] - mean in turn, each with its
 // own profile and, with `backward` and a length that is not a multiple of
@@ -38,11 +40,11 @@ int detrended_increments_less_mean(Vector x, int N, double mean, int n, int ma, 
 // pass. With the one segment {1, N}, detrended_increments_less_mean bit for
 // bit.
 int detrended_increments_of_segments(Vector x, std::span<const Segment> segments, double mean, int n, int ma,
-                                     int fit_method, bool backward, Vector d, std::FILE* progress);
+                                     int fit_method, bool backward, Vector d, Progress progress);
 
 // The same, calling normal_polyfit or svd_polyfit and poly_value for every
 // window: the definition the fast path is held to.
 int detrended_increments_reference(Vector x, int N, int n, int ma, int fit_method, bool backward, Vector d,
-                                   std::FILE* progress = stderr);
+                                   Progress progress = nullptr);
 
 }  // namespace nongauss

@@ -32,6 +32,21 @@ double mean_of_present(Vector x, const GapLayout& layout) {
   return sum / static_cast<double>(count);
 }
 
+double remove_mean_of_present(Vector x, const GapLayout& layout) {
+  const double mean = mean_of_present(x, layout);
+  for (const Segment& s : layout.segments) {
+    double* v = x.at(s.first);
+    for (long i = 0; i < s.length; ++i) v[i] = v[i] - mean;
+  }
+  return mean;
+}
+
+long pooled_increment_count(const GapLayout& layout, const ScaleOptions& options) {
+  long count = 0;
+  for (const Segment& s : layout.segments) count += segment_increment_count(s.length, options);
+  return count;
+}
+
 long segment_increment_count(long length, const ScaleOptions& options) {
   const long n = options.scale_samples;
   if (options.trend_order + 1 < 2) return length >= n ? length - n + 1 : 0;
@@ -40,26 +55,24 @@ long segment_increment_count(long length, const ScaleOptions& options) {
   return options.backward && length % n > 0 ? 2 * per_pass : per_pass;
 }
 
-PooledIncrements pooled_segment_increments(Vector x, const GapLayout& layout, double mean,
-                                           const ScaleOptions& options, Vector d, std::FILE* progress) {
+PooledIncrements pooled_segment_increments(Vector x, const GapLayout& layout, const ScaleOptions& options, Vector d,
+                                           Progress progress) {
   PooledIncrements pooled;
   const int n = options.scale_samples;
   std::vector<Segment> used;
   for (const Segment& s : layout.segments)
     if (segment_increment_count(s.length, options) > 0) used.push_back(s);
   pooled.segments = static_cast<long>(used.size());
+  if (used.empty()) return pooled;
 
   const int ma = options.trend_order + 1;
   if (ma >= 2) {
-    pooled.count = detrended_increments_of_segments(x, used, mean, n, ma, options.fit_method, options.backward, d,
+    // Subtracting +0.0 leaves every value as it is, -0.0 included.
+    pooled.count = detrended_increments_of_segments(x, used, 0.0, n, ma, options.fit_method, options.backward, d,
                                                     progress);
     return pooled;
   }
-  if (progress) std::fprintf(progress, "WITHOUT detrending\n");
-  for (const Segment& s : layout.segments) {
-    double* v = x.at(s.first);
-    for (long i = 0; i < s.length; ++i) v[i] = v[i] - mean;
-  }
+  report_progress(progress, "WITHOUT detrending\n");
   for (const Segment& s : used)
     pooled.count += plain_increments_blocked(x.shifted(s.first - 1), static_cast<int>(s.length), n,
                                              d.shifted(pooled.count));

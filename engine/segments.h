@@ -22,6 +22,10 @@ GapLayout find_gaps(Vector x, long N);
 // divided by their count. Without gaps, series_mean bit for bit.
 double mean_of_present(Vector x, const GapLayout& layout);
 
+// x[i] -= mean_of_present at every value present; returns the mean.
+// Without gaps, remove_mean bit for bit.
+double remove_mean_of_present(Vector x, const GapLayout& layout);
+
 // Increments a segment of `length` values gives at these options: length -
 // n + 1 plain sums; with detrending n per window, from each pass that runs;
 // 0 when the segment is too short for one.
@@ -32,16 +36,19 @@ struct PooledIncrements {
   long segments = 0;  // segments that gave at least one increment
 };
 
-// The increments of x - mean that never span a gap: each segment's own
-// increments (plain sums, or detrended windows over the segment's own
-// profile, the backward pass per segment when its length is not a multiple
-// of n), pooled in series order into d[1..K], a segment's forward increments
-// before its backward ones. Plain increments leave the present values of x
-// with the mean subtracted; detrending leaves x as it is. With one segment
-// spanning the whole series, build_increments of the mean-removed series
-// bit for bit. d must hold the sum of segment_increment_count over the
-// segments. The progress lines are those of build_increments, each once.
-PooledIncrements pooled_segment_increments(Vector x, const GapLayout& layout, double mean,
-                                           const ScaleOptions& options, Vector d, std::FILE* progress);
+// The increments of the mean-removed x that never span a gap: each
+// segment's own increments (plain sums, or detrended windows over the
+// segment's own profile, the backward pass per segment when its length is
+// not a multiple of n), pooled in series order into d[1..K], a segment's
+// forward increments before its backward ones. x is only read, so threads
+// may share it. With one segment spanning the whole series,
+// build_increments bit for bit. d must hold the sum of
+// segment_increment_count over the segments. The progress lines are those
+// of build_increments, each once, and none when no segment is long enough.
+PooledIncrements pooled_segment_increments(Vector x, const GapLayout& layout, const ScaleOptions& options, Vector d,
+                                           Progress progress);
+
+// The slots d needs: the sum of segment_increment_count over the segments.
+long pooled_increment_count(const GapLayout& layout, const ScaleOptions& options);
 
 }  // namespace nongauss

@@ -98,16 +98,12 @@ Pooled engine_pooled(std::vector<double> x, const ScaleOptions& options) {
   const GapLayout layout = find_gaps(xv, N);
   long capacity = 0;
   for (const Segment& s : layout.segments) capacity += segment_increment_count(s.length, options);
+  EXPECT_EQ(capacity, pooled_increment_count(layout, options));
   std::vector<double> d(static_cast<std::size_t>(capacity) + 1);
-  char* text = nullptr;
-  std::size_t size = 0;
-  std::FILE* progress = open_memstream(&text, &size);
-  const PooledIncrements p =
-      pooled_segment_increments(xv, layout, mean_of_present(xv, layout), options, Vector(d.data(), 0), progress);
-  std::fclose(progress);
   Pooled out;
-  out.progress.assign(text, size);
-  std::free(text);
+  const ProgressLines lines = [&](std::string_view line) { out.progress += line; };
+  remove_mean_of_present(xv, layout);
+  const PooledIncrements p = pooled_segment_increments(xv, layout, options, Vector(d.data(), 0), &lines);
   EXPECT_EQ(p.count, capacity);
   out.increments.assign(d.begin() + 1, d.begin() + 1 + p.count);
   out.segments = p.segments;
@@ -195,13 +191,9 @@ TEST(GapSegments, NoGapGivesTodaysIncrementsAndLines) {
     std::vector<double> today = x;
     remove_mean(Vector(today.data(), 1), 301);
     std::vector<double> d(static_cast<std::size_t>(increment_capacity(301, o.n)) + 1);
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* progress = open_memstream(&text, &size);
-    const int K = build_increments(Vector(today.data(), 1), 301, options, Vector(d.data(), 0), progress);
-    std::fclose(progress);
-    const std::string lines(text, size);
-    std::free(text);
+    std::string lines;
+    const ProgressLines report = [&](std::string_view line) { lines += line; };
+    const int K = build_increments(Vector(today.data(), 1), 301, options, Vector(d.data(), 0), &report);
     const Pooled got = engine_pooled(x, options);
     EXPECT_EQ(bits_of(got.increments), bits_of(std::vector<double>(d.begin() + 1, d.begin() + 1 + K)));
     EXPECT_EQ(got.progress, lines);
