@@ -1,5 +1,6 @@
 #include "engine/segments.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/detrended_increments.h"
@@ -77,6 +78,20 @@ PooledIncrements pooled_segment_increments(Vector x, const GapLayout& layout, co
     pooled.count += plain_increments_blocked(x.shifted(s.first - 1), static_cast<int>(s.length), n,
                                              d.shifted(pooled.count));
   return pooled;
+}
+
+std::string gaps_message(const GapLayout& layout) {
+  return "the series has " + std::to_string(layout.missing) +
+         (layout.missing == 1 ? " missing value, at value " : " missing values, the first at value ") +
+         std::to_string(layout.first_gap) + " (counted from 1)";
+}
+
+std::string short_segments_message(const GapLayout& layout, std::int64_t n, bool detrended) {
+  long longest = 0;
+  for (const Segment& s : layout.segments) longest = std::max(longest, s.length);
+  return "cut at its " + std::to_string(layout.missing) + " missing values, the series has no segment of the " +
+         std::to_string(detrended ? 2 * n : n) + " samples that n = " + std::to_string(n) +
+         (detrended ? " needs with detrending" : " needs") + " (the longest has " + std::to_string(longest) + ")";
 }
 
 }  // namespace nongauss

@@ -1,6 +1,8 @@
 // Gaps in a series and the segments between them.
 #pragma once
+#include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "engine/analysis.h"
@@ -50,5 +52,11 @@ PooledIncrements pooled_segment_increments(Vector x, const GapLayout& layout, co
 
 // The slots d needs: the sum of segment_increment_count over the segments.
 long pooled_increment_count(const GapLayout& layout, const ScaleOptions& options);
+
+// "the series has M missing values, the first at value I (counted from 1)".
+std::string gaps_message(const GapLayout& layout);
+
+// Why no segment gives an increment at n samples (`detrended`: 2n needed).
+std::string short_segments_message(const GapLayout& layout, std::int64_t n, bool detrended);
 
 }  // namespace nongauss

@@ -13,6 +13,7 @@
 #include "engine/estimate.h"
 #include "engine/increments.h"
 #include "engine/segments.h"
+#include "nongauss/nongauss.h"
 #include "numeric/arrays.h"
 
 namespace nongauss {
@@ -212,6 +213,102 @@ TEST(GapSegments, FindGapsCountsEveryNonFiniteValue) {
   EXPECT_EQ(layout.segments[1].first, 6);
   EXPECT_EQ(layout.segments[1].length, 1);
   EXPECT_EQ(mean_of_present(Vector(x.data(), 1), layout), 2.0);
+}
+
+std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+void expect_same_estimate(const Result& a, const Result& b) {
+  EXPECT_EQ(a.status, b.status) << a.message << " | " << b.message;
+  EXPECT_EQ(a.increments, b.increments);
+  EXPECT_EQ(a.zeros, b.zeros);
+  EXPECT_EQ(bits(a.mu3), bits(b.mu3));
+  EXPECT_EQ(bits(a.lambda), bits(b.lambda));
+  EXPECT_EQ(bits(a.lambda2), bits(b.lambda2));
+}
+
+// Through the public entry points: split and fail leave a series without
+// gaps to today's run, bit for bit; with gaps, fail refuses with the count
+// and the first, and split gives the estimate of the pooled segment
+// increments, the same from analyse and from analyse_scales.
+TEST(GapPolicyApi, AnalyseAndScalesFollowThePolicy) {
+  const std::vector<double> clean = series_with_gaps(400, {}, 11);
+  const std::vector<double> gappy = series_with_gaps(400, {0, 57, 58, 200, 333}, 12);
+  for (const OptionCase& o : option_cases) {
+    SCOPED_TRACE("n = " + std::to_string(o.n) + ", order " + std::to_string(o.trend_order));
+    Options options;
+    options.scale = o.n;
+    options.trend_order = o.trend_order;
+    options.fit = o.fit_method == 2 ? FitMethod::svd : FitMethod::normal_equations;
+    options.backward = o.backward;
+    const Result today = analyse(clean, options);
+    ASSERT_EQ(today.status, Status::ok);
+    for (GapPolicy policy : {GapPolicy::fail, GapPolicy::split}) {
+      options.gaps = policy;
+      const Result r = analyse(clean, options);
+      expect_same_estimate(r, today);
+      EXPECT_EQ(r.missing, 0);
+      EXPECT_EQ(r.segments, 1);
+    }
+
+    options.gaps = GapPolicy::fail;
+    const Result refused = analyse(gappy, options);
+    EXPECT_EQ(refused.status, Status::gaps);
+    EXPECT_EQ(refused.missing, 5);
+    EXPECT_EQ(refused.message, "the series has 5 missing values, the first at value 1 (counted from 1)");
+
+    options.gaps = GapPolicy::split;
+    const Result split = analyse(gappy, options);
+    ASSERT_EQ(split.status, Status::ok) << split.message;
+    ScaleOptions scale;
+    scale.scale_samples = o.n;
+    scale.trend_order = o.trend_order;
+    scale.fit_method = o.fit_method;
+    scale.backward = o.backward;
+    long used = 0;
+    std::vector<double> expected = straightforward_pooled(gappy, scale, &used);
+    const Estimate e = centred_log_moment_estimate(Vector(expected.data(), 1), static_cast<int>(expected.size()), false);
+    EXPECT_EQ(split.increments, static_cast<long>(expected.size()));
+    EXPECT_EQ(bits(split.mu3), bits(e.mu3));
+    EXPECT_EQ(bits(split.lambda), bits(e.lambda));
+    EXPECT_EQ(split.missing, 5);
+    EXPECT_EQ(split.segments, used);
+
+    ScanSettings settings;
+    settings.scales = {o.n, 1000};
+    settings.options = options;
+    const std::vector<Result> rows = analyse_scales(gappy, settings);
+    expect_same_estimate(rows[0], split);
+    EXPECT_EQ(rows[0].segments, split.segments);
+    EXPECT_EQ(rows[0].missing, 5);
+    EXPECT_EQ(rows[1].status, Status::too_short);
+    EXPECT_EQ(rows[1].missing, 5);
+    settings.options.gaps = GapPolicy::fail;
+    for (const Result& row : analyse_scales(gappy, settings)) EXPECT_EQ(row.status, Status::gaps);
+    settings.options.gaps = GapPolicy::split;
+    expect_same_estimate(analyse_scales(clean, settings)[0], today);
+  }
+}
+
+// The default keeps the tool's arithmetic: a NaN is a value.
+TEST(GapPolicyApi, DefaultTakesNonFiniteValuesAsValues) {
+  const std::vector<double> gappy = series_with_gaps(50, {10}, 13);
+  const Result r = analyse(gappy, Options{});
+  EXPECT_EQ(r.status, Status::ok);
+  EXPECT_TRUE(std::isnan(r.mu3));
+  EXPECT_EQ(r.missing, 0);
+}
+
+TEST(GapPolicyApi, SplitWithNoLongEnoughSegmentIsTooShort) {
+  const std::vector<double> gappy = series_with_gaps(30, {4, 9, 14, 19, 24, 29}, 14);
+  Options options;
+  options.scale = 5;
+  options.gaps = GapPolicy::split;
+  const Result r = analyse(gappy, options);
+  EXPECT_EQ(r.status, Status::too_short);
+  EXPECT_EQ(r.missing, 6);
+  EXPECT_EQ(r.message,
+            "cut at its 6 missing values, the series has no segment of the 5 samples that n = 5 needs (the longest has "
+            "4)");
 }
 
 }  // namespace
