@@ -170,6 +170,7 @@ std::vector<Result> analyse_scales(std::span<const double> series, const ScanSet
     Result& row = rows[k];
     if (limited.status != Status::ok) {
       row = failed_result(limited.status, scale_overflow_message(limited));
+      row.missing = layout.missing;
       if (step_done) step_done();
       continue;
     }

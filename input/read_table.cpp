@@ -66,15 +66,11 @@ class ByteSource {
   ByteSource& operator=(const ByteSource&) = delete;
   ~ByteSource() {
     if (gz_ != nullptr) gzclose(gz_);
-    if (file_ != nullptr && file_ != stdin) std::fclose(file_);
+    if (file_ != nullptr && owns_file_) std::fclose(file_);
   }
 
   // False with errno set when the file cannot be opened.
   bool open(const std::string& path) {
-    if (path == "-") {
-      file_ = stdin;
-      return true;
-    }
     if (path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0) {
       errno = 0;
       gz_ = gzopen(path.c_str(), "rb");
@@ -86,8 +82,12 @@ class ByteSource {
       return true;
     }
     file_ = std::fopen(path.c_str(), "rb");
+    owns_file_ = true;
     return file_ != nullptr;
   }
+
+  // A stream the caller opened and will close.
+  void attach(std::FILE* stream) { file_ = stream; }
 
   // Bytes read into `into`, 0 at the end of the data, -1 on a read error
   // (error() then says what went wrong).
@@ -116,6 +116,7 @@ class ByteSource {
 
  private:
   std::FILE* file_ = nullptr;
+  bool owns_file_ = false;
   gzFile gz_ = nullptr;
   std::string error_;
 };
@@ -455,7 +456,9 @@ TableResult failed(Status status, std::string message) {
 
 }  // namespace
 
-TableResult read_table_with(const std::string& path, const ReadTableOptions& options) {
+namespace {
+
+TableResult read_table_from(std::FILE* stream, const std::string& path, const ReadTableOptions& options) {
   TableResult result;
   if (options.column_name.empty() && options.column < 1)
     return failed(Status::invalid_option, "column " + std::to_string(options.column) + ": columns count from 1");
@@ -464,7 +467,9 @@ TableResult read_table_with(const std::string& path, const ReadTableOptions& opt
     return failed(Status::invalid_option, std::string("the delimiter cannot be '") + d + "'");
   try {
     ByteSource source;
-    if (!source.open(path)) {
+    if (stream != nullptr) {
+      source.attach(stream);
+    } else if (!source.open(path)) {
       result.status = Status::cannot_open;
       result.message = path + ": cannot open: " + std::strerror(errno);
       return result;
@@ -486,19 +491,40 @@ TableResult read_table_with(const std::string& path, const ReadTableOptions& opt
   return result;
 }
 
-TableResult read_table(const std::string& path, int column, char delimiter) {
+ReadTableOptions column_options(int column, const std::string& column_name, char delimiter) {
   ReadTableOptions options;
   options.column = column;
+  options.column_name = column_name;
   options.delimiter = delimiter;
-  return read_table_with(path, options);
+  return options;
+}
+
+}  // namespace
+
+TableResult read_table_with(const std::string& path, const ReadTableOptions& options) {
+  return read_table_from(nullptr, path, options);
+}
+
+TableResult read_table_with(std::FILE* stream, const std::string& name, const ReadTableOptions& options) {
+  return read_table_from(stream, name, options);
+}
+
+TableResult read_table(const std::string& path, int column, char delimiter) {
+  return read_table_with(path, column_options(column, "", delimiter));
 }
 
 TableResult read_table(const std::string& path, const std::string& column_name, char delimiter) {
-  ReadTableOptions options;
-  options.column_name = column_name;
-  options.delimiter = delimiter;
   if (column_name.empty()) return failed(Status::invalid_option, "an empty column name");
-  return read_table_with(path, options);
+  return read_table_with(path, column_options(0, column_name, delimiter));
+}
+
+TableResult read_table(std::FILE* stream, const std::string& name, int column, char delimiter) {
+  return read_table_with(stream, name, column_options(column, "", delimiter));
+}
+
+TableResult read_table(std::FILE* stream, const std::string& name, const std::string& column_name, char delimiter) {
+  if (column_name.empty()) return failed(Status::invalid_option, "an empty column name");
+  return read_table_with(stream, name, column_options(0, column_name, delimiter));
 }
 
 }  // namespace nongauss

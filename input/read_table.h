@@ -2,6 +2,7 @@
 // tests and benchmarks.
 #pragma once
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,9 @@ struct ReadTableOptions {
 };
 
 TableResult read_table_with(const std::string& path, const ReadTableOptions& options);
+// From a stream the caller opened and closes (plain text, never gzip);
+// `name` stands for it in messages.
+TableResult read_table_with(std::FILE* stream, const std::string& name, const ReadTableOptions& options);
 
 // Whether a field (blanks already dropped) marks a missing value: empty,
 // NA, NaN or null, in any case.

@@ -21,13 +21,21 @@ std::string scan_usage(const char* program) {
          "  --jobs J          worker threads (default: the number of cores)\n"
          "  --format tsv|csv  table format (default tsv)\n"
          "  --plot FILE       draw lambda against W into FILE (.svg or .png)\n"
+         "  --column C        read column C of a delimited table: a number from 1 or a\n"
+         "                    header name (default: white-space separated numbers)\n"
+         "  --delimiter D     the table's delimiter, one character; a blank means runs of\n"
+         "                    blanks (default: tab, ';', ',' or blanks, from the first line)\n"
+         "  --gaps split|fail a missing value (NA, NaN, null, an empty field, a value\n"
+         "                    that is not finite): fail (default) refuses the file; split\n"
+         "                    cuts the series there, and no increment spans a gap\n"
          "  --version         the version of nongauss-scan\n"
          "  -h, --help        this text\n"
          "\n"
-         "A FILE of - is standard input.\n"
+         "A FILE of - is standard input; a FILE ending in .gz is read through zlib.\n"
          "\n"
-         "Columns: file W f n K zeros mu3 lambda status. A failed row has NA for the values\n"
-         "it could not compute and a status other than ok; the exit status is then 1.\n";
+         "Columns: file W f n K zeros missing segments mu3 lambda status. A failed row has\n"
+         "NA for the values it could not compute and a status other than ok; the exit\n"
+         "status is then 1.\n";
 }
 
 namespace {
@@ -86,7 +94,8 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
       }
     }
     if (name != "--scales" && name != "--per-decade" && name != "--jobs" && name != "--format" &&
-        name != "--plot" && name != "-f" && name != "-d" && name != "-m") {
+        name != "--plot" && name != "--column" && name != "--delimiter" && name != "--gaps" && name != "-f" &&
+        name != "-d" && name != "-m") {
       error = "unknown option '" + arg + "'";
       return ScanParse::error;
     }
@@ -111,6 +120,34 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
         return ScanParse::error;
       }
       o.plot_file = value;
+    } else if (name == "--column") {
+      if (value.empty()) {
+        error = "--column needs a column number or a header name";
+        return ScanParse::error;
+      }
+      if (value.find_first_not_of("0123456789") == std::string::npos) {
+        std::int32_t c = 0;
+        if (!parse_integer(value, c) || c < 1) {
+          error = "--column counts from 1 to 2147483647, not '" + value + "'";
+          return ScanParse::error;
+        }
+      }
+      o.column = value;
+    } else if (name == "--delimiter") {
+      if (value.size() != 1 || value[0] == '"' || value[0] == '#' || value[0] == '\n' || value[0] == '\r') {
+        error = "--delimiter takes one character other than '\"', '#' and a line end, not '" + value + "'";
+        return ScanParse::error;
+      }
+      o.delimiter = value[0];
+    } else if (name == "--gaps") {
+      if (value == "split") {
+        o.gaps = GapPolicy::split;
+      } else if (value == "fail") {
+        o.gaps = GapPolicy::fail;
+      } else {
+        error = "--gaps takes split or fail, not '" + value + "'";
+        return ScanParse::error;
+      }
     } else if (name == "--format") {
       if (value == "tsv") {
         o.format = TableFormat::tsv;

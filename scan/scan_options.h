@@ -18,6 +18,11 @@ struct ScanOptions {
   unsigned jobs = 1;  // worker threads, at least 1
   TableFormat format = TableFormat::tsv;
   std::string plot_file;  // empty: no plot
+  // --column: column C of a delimited table, a 1-based index (all digits)
+  // or a header name; empty: the plain reader of nongauss.
+  std::string column;
+  char delimiter = '\0';  // --delimiter; '\0': detected
+  GapPolicy gaps = GapPolicy::fail;
   std::vector<std::string> files;
 };
 

@@ -21,7 +21,8 @@ void write_csv_field(std::FILE* out, const std::string& text) {
 
 void write_table_header(std::FILE* out, TableFormat format) {
   const char sep = format == TableFormat::csv ? ',' : '\t';
-  std::fprintf(out, "file%cW%cf%cn%cK%czeros%cmu3%clambda%cstatus\n", sep, sep, sep, sep, sep, sep, sep, sep);
+  std::fprintf(out, "file%cW%cf%cn%cK%czeros%cmissing%csegments%cmu3%clambda%cstatus\n", sep, sep, sep, sep, sep, sep,
+               sep, sep, sep, sep);
 }
 
 void write_table_row(std::FILE* out, const ScanRow& row, TableFormat format) {
@@ -36,11 +37,19 @@ void write_table_row(std::FILE* out, const ScanRow& row, TableFormat format) {
     std::fputs("NA", out);
   else
     std::fprintf(out, "%lld", static_cast<long long>(row.scale_samples));
-  if (row.status == Status::ok)
-    std::fprintf(out, "%c%ld%c%ld%c%lf%c%lf", sep, static_cast<long>(row.count), sep,
-                 static_cast<long>(row.zeros), sep, row.mu3, sep, row.lambda);
+  const bool ok = row.status == Status::ok;
+  if (ok)
+    std::fprintf(out, "%c%ld%c%ld", sep, row.count, sep, row.zeros);
   else
-    std::fprintf(out, "%cNA%cNA%cNA%cNA", sep, sep, sep, sep);
+    std::fprintf(out, "%cNA%cNA", sep, sep);
+  if (row.missing >= 0)
+    std::fprintf(out, "%c%ld", sep, row.missing);
+  else
+    std::fprintf(out, "%cNA", sep);
+  if (ok)
+    std::fprintf(out, "%c%ld%c%lf%c%lf", sep, row.segments, sep, row.mu3, sep, row.lambda);
+  else
+    std::fprintf(out, "%cNA%cNA%cNA", sep, sep, sep);
   std::fprintf(out, "%c%s\n", sep, status_name(row.status));
 }
 

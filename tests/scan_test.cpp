@@ -32,7 +32,8 @@ using testing::ToolResult;
 
 ToolResult run_scan(const std::vector<std::string>& args) { return run_tool(NONGAUSS_SCAN_EXE, args, "nongauss-scan"); }
 
-const std::vector<std::string> kColumns = {"file", "W", "f", "n", "K", "zeros", "mu3", "lambda", "status"};
+const std::vector<std::string> kColumns = {"file",    "W",        "f",   "n",      "K",     "zeros",
+                                           "missing", "segments", "mu3", "lambda", "status"};
 
 using Row = std::vector<std::string>;
 
@@ -68,7 +69,7 @@ std::vector<std::string> column(const std::vector<Row>& rows, std::size_t c) {
   return values;
 }
 
-enum Col { kFile, kW, kF, kN, kK, kZeros, kMu3, kLambda, kStatus };
+enum Col { kFile, kW, kF, kN, kK, kZeros, kMissing, kSegments, kMu3, kLambda, kStatus };
 
 enum class Shape { gaussian, heavy_tailed, uniform, quantised, drifting_walk };
 
@@ -361,12 +362,13 @@ TEST(ScanErrors, FailedRowsAreMarkedAndTheOthersKept) {
   ASSERT_EQ(good_rows.size(), 4u);
   // W = 1 and 10 fit a series of 100; with detrending 60 and 200 do not.
   EXPECT_EQ(column(good_rows, kStatus), (std::vector<std::string>{"ok", "ok", "too_short", "too_short"}));
-  EXPECT_EQ(good_rows[2], (Row{good.path(), "60", "1", "60", "NA", "NA", "NA", "NA", "too_short"}));
+  EXPECT_EQ(good_rows[2], (Row{good.path(), "60", "1", "60", "NA", "NA", "0", "NA", "NA", "NA", "too_short"}));
 
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(rows[i], good_rows[i]);
     EXPECT_EQ(rows[16 + i], good_rows[i]);
-    EXPECT_EQ(rows[4 + i], (Row{missing, rows[4 + i][kW], "1", rows[4 + i][kW], "NA", "NA", "NA", "NA", "cannot_open"}));
+    EXPECT_EQ(rows[4 + i], (Row{missing, rows[4 + i][kW], "1", rows[4 + i][kW], "NA", "NA", "NA", "NA", "NA", "NA",
+                                "cannot_open"}));
     EXPECT_EQ(rows[8 + i][kStatus], "no_data");
     EXPECT_EQ(rows[8 + i][kLambda], "NA");
     EXPECT_EQ(rows[12 + i][kStatus], "no_data");
@@ -387,7 +389,7 @@ TEST(ScanErrors, FailedRowsAreMarkedAndTheOthersKept) {
   const std::vector<Row> big = parse_table(r.out);
   ASSERT_EQ(big.size(), 2u);
   EXPECT_EQ(big[0][kStatus], "too_short");
-  EXPECT_EQ(big[1], (Row{good.path(), "3000", "1000000", "NA", "NA", "NA", "NA", "NA", "scale_overflow"}));
+  EXPECT_EQ(big[1], (Row{good.path(), "3000", "1000000", "NA", "NA", "NA", "0", "NA", "NA", "NA", "scale_overflow"}));
   EXPECT_NE(r.err.find("W*f = 3000000000 exceeds 2147483647"), std::string::npos) << r.err;
 }
 

@@ -182,9 +182,16 @@ struct TableResult {
 //    neither a number nor a missing marker; with a name, it is the header.
 //  - An empty field, NA, NaN or null (in any case) is a gap, and so is a
 //    number that is not finite: values gets NaN there.
-//  - A name ending in ".gz" is read through zlib; "-" reads standard input.
+//  - A path ending in ".gz" is read through zlib. The path is taken
+//    literally, and the file is read once front to back (named pipes work).
 TableResult read_table(const std::string& path, int column, char delimiter = '\0');
 TableResult read_table(const std::string& path, const std::string& column_name, char delimiter = '\0');
+
+// The same from a stream the caller opened (standard input, say), read as
+// plain text to its end and left open; `name` stands for it in messages.
+TableResult read_table(std::FILE* stream, const std::string& name, int column, char delimiter = '\0');
+TableResult read_table(std::FILE* stream, const std::string& name, const std::string& column_name,
+                       char delimiter = '\0');
 
 // Many scales of one series.
 struct ScanSettings {
