@@ -84,8 +84,8 @@ void read_file(const std::string& file, const nongauss::ScanOptions& options, Fi
     in.message = file + ": cannot open: " + std::strerror(EISDIR);
     return;
   }
-  const bool by_index = options.column.find_first_not_of("0123456789") == std::string::npos;
-  const int index = by_index ? std::stoi(options.column) : 0;
+  const bool by_index = options.column_index > 0;
+  const int index = options.column_index;
   if (file == "-")
     in.table = by_index ? read_table(stdin, "-", index, options.delimiter)
                         : read_table(stdin, "-", options.column, options.delimiter);

@@ -2,6 +2,9 @@
 
 #include "scan/scale_list.h"
 
+#include <cstdlib>
+#include <limits>
+
 namespace nongauss {
 
 std::string scan_usage(const char* program) {
@@ -125,12 +128,15 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
         error = "--column needs a column number or a header name";
         return ScanParse::error;
       }
+      o.column_index = 0;
       if (value.find_first_not_of("0123456789") == std::string::npos) {
-        std::int32_t c = 0;
-        if (!parse_integer(value, c) || c < 1) {
+        // All digits: a position. strtoll saturates, so a huge one stays huge.
+        const long long c = std::strtoll(value.c_str(), nullptr, 10);
+        if (c < 1 || c > std::numeric_limits<std::int32_t>::max()) {
           error = "--column counts from 1 to 2147483647, not '" + value + "'";
           return ScanParse::error;
         }
+        o.column_index = static_cast<std::int32_t>(c);
       }
       o.column = value;
     } else if (name == "--delimiter") {

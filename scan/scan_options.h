@@ -21,6 +21,7 @@ struct ScanOptions {
   // --column: column C of a delimited table, a 1-based index (all digits)
   // or a header name; empty: the plain reader of nongauss.
   std::string column;
+  std::int32_t column_index = 0;  // C when --column is all digits, else 0 (a name)
   char delimiter = '\0';  // --delimiter; '\0': detected
   GapPolicy gaps = GapPolicy::fail;
   std::vector<std::string> files;

@@ -219,6 +219,11 @@ TEST(ReadTable, ByNameByIndexAndPlainFileAgree) {
   EXPECT_EQ(bits_of(read_table(csv.path(), std::string("RR")).values), bits_of(expected));
   EXPECT_EQ(bits_of(read_table(plain.path(), 1).values), bits_of(expected));
   EXPECT_EQ(read_table(csv.path(), std::string("")).status, Status::invalid_option);
+  std::FILE* stream = std::fopen(csv.path().c_str(), "r");
+  const TableResult from_stream = read_table(stream, "-", std::string("RR"));
+  EXPECT_EQ(bits_of(from_stream.values), bits_of(expected));
+  EXPECT_EQ(std::fgetc(stream), EOF);  // read to its end and left open
+  std::fclose(stream);
 }
 
 TEST(ReadTable, MissingMarkers) {
