@@ -1,5 +1,6 @@
 #include "input/read_table.h"
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -58,6 +59,22 @@ bool parse_field_number(std::string_view field, double* value) {
 
 namespace {
 
+// The uncompressed size a gzip file's last four bytes record (little
+// endian), or 0 when the file is not a regular file that can be read.
+long long gzip_trailer_size(const std::string& path) {
+  // Only a regular file is opened a second time: a pipe is read once.
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 18) return 0;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return 0;
+  unsigned char tail[4];
+  const bool read = std::fseek(f, -4, SEEK_END) == 0 && std::fread(tail, 1, 4, f) == 4;
+  std::fclose(f);
+  if (!read) return 0;
+  return static_cast<long long>(tail[0]) | static_cast<long long>(tail[1]) << 8 |
+         static_cast<long long>(tail[2]) << 16 | static_cast<long long>(tail[3]) << 24;
+}
+
 // A stdio stream, or a gzip stream through zlib.
 class ByteSource {
  public:
@@ -79,6 +96,7 @@ class ByteSource {
         return false;
       }
       gzbuffer(gz_, 1u << 17);
+      gz_size_ = gzip_trailer_size(path);
       return true;
     }
     file_ = std::fopen(path.c_str(), "rb");
@@ -114,10 +132,23 @@ class ByteSource {
 
   const std::string& error() const { return error_; }
 
+  // Bytes of the data, when cheaply known, else 0: the size of a regular
+  // file, or for gzip the size its trailer records (modulo 2^32; of the last
+  // member only, so an estimate).
+  long long size() const {
+    struct stat st;
+    if (file_ != nullptr) {
+      if (fstat(fileno(file_), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+      return static_cast<long long>(st.st_size);
+    }
+    return gz_size_;
+  }
+
  private:
   std::FILE* file_ = nullptr;
   bool owns_file_ = false;
   gzFile gz_ = nullptr;
+  long long gz_size_ = 0;
   std::string error_;
 };
 
@@ -158,6 +189,8 @@ class TableReader {
   enum class Record { ready, skip, need_more, unclosed };
   Record find_record(const char** record_end, std::size_t* next, long* newlines) const;
   bool refill(ByteSource& source);
+  void reserve_values(long long file_bytes);
+  bool take_plain_line();
   bool handle_record(const char* b, const char* e);
   bool first_record(const char* b, const char* e);
   bool store_field(std::string_view field, int column);
@@ -184,6 +217,7 @@ class TableReader {
   bool eof_ = false;
   long line_ = 1;
   std::string unquoted_;  // a quoted field with doubled quotes, undoubled
+  bool reserved_ = false;
 };
 
 bool TableReader::refill(ByteSource& source) {
@@ -203,6 +237,69 @@ bool TableReader::refill(ByteSource& source) {
   }
   if (got == 0) eof_ = true;
   end_ += static_cast<std::size_t>(got);
+  if (!reserved_) {
+    reserved_ = true;
+    reserve_values(source.size());
+  }
+  return true;
+}
+
+// Room for the values, estimated from the file's size and the lines of the
+// first read, so that a long series is not copied as it grows. A refusal
+// leaves the growth to the vector.
+void TableReader::reserve_values(long long file_bytes) {
+  if (file_bytes <= 0 || end_ == 0) return;
+  const long long lines = std::count(buf_.data(), buf_.data() + end_, '\n');
+  if (lines == 0) return;
+  const long long estimate = file_bytes / (static_cast<long long>(end_) / lines + 1) * 21 / 20 + 16;
+  try {
+    result_.values.reserve(static_cast<std::size_t>(std::min<long long>(estimate, std::numeric_limits<std::int32_t>::max())));
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+// The common data line, taken without finding its end first: the fields
+// before C hold no quote, field C starts with a digit, '-' or '.' and is a
+// finite plain decimal ending at the delimiter or the line end, and the rest
+// of the line holds no quote. Such a line gives what the general path
+// gives. Anything else returns false with nothing taken.
+bool TableReader::take_plain_line() {
+  const char* p = buf_.data() + pos_;
+  const char* const e = buf_.data() + end_;
+  const char d = delimiter_;
+  if (*p == '#') return false;
+  for (int k = 1; k < column_; ++k) {
+    for (;; ++p) {
+      if (p == e) return false;
+      const char c = *p;
+      if (c == d) break;
+      if (c == '\n' || c == '"') return false;
+    }
+    ++p;
+  }
+  if (p == e) return false;
+  const char first = *p;
+  if (!((first >= '0' && first <= '9') || first == '-' || first == '.')) return false;
+  double v;
+  const std::from_chars_result r = std::from_chars(p, e, v);
+  if (r.ec != std::errc() || r.ptr == e || !std::isfinite(v)) return false;
+  const char* q = r.ptr;
+  if (*q == '\r') {
+    ++q;
+    if (q == e || *q != '\n') return false;
+  }
+  if (*q != '\n') {
+    if (*q != d) return false;
+    const void* nl = std::memchr(q, '\n', static_cast<std::size_t>(e - q));
+    if (nl == nullptr) return false;
+    const char* line_end = static_cast<const char*>(nl);
+    if (std::memchr(q, '"', static_cast<std::size_t>(line_end - q)) != nullptr) return false;
+    q = line_end;
+  }
+  if (result_.values.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return false;
+  result_.values.push_back(v);
+  ++line_;
+  pos_ = static_cast<std::size_t>(q + 1 - buf_.data());
   return true;
 }
 
@@ -425,6 +522,7 @@ void TableReader::run(ByteSource& source) {
       if (!refill(source)) return;
       continue;
     }
+    if (started_ && delimiter_ != ' ' && options_.plain_lines && take_plain_line()) continue;
     const char* record_end = nullptr;
     std::size_t next = 0;
     long newlines = 0;

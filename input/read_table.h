@@ -17,6 +17,9 @@ struct ReadTableOptions {
   // Bytes per read of the file (more while one record is longer than that);
   // tests use tiny chunks so that records and fields straddle the reads.
   std::size_t chunk_bytes = std::size_t{1} << 18;
+  // Whether the common data line (a plain decimal in field C, no quotes)
+  // is taken by the short path; tests hold it to the general path.
+  bool plain_lines = true;
 };
 
 TableResult read_table_with(const std::string& path, const ReadTableOptions& options);

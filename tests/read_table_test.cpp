@@ -95,8 +95,9 @@ const std::vector<TableCase>& table_cases() {
   return cases;
 }
 
-TableResult read_case(const std::string& path, const TableCase& c, std::size_t chunk) {
+TableResult read_case(const std::string& path, const TableCase& c, std::size_t chunk, bool plain_lines = true) {
   ReadTableOptions options;
+  options.plain_lines = plain_lines;
   options.column = c.column;
   options.column_name = c.name;
   options.delimiter = c.delimiter;
@@ -127,15 +128,43 @@ void expect_case(const TableCase& c, const TableResult& r, const std::string& pa
 }
 
 // Every case read in chunks from one byte up, so that records, fields,
-// quotes and CR LF pairs straddle the reads.
+// quotes and CR LF pairs straddle the reads, with and without the short
+// path for plain data lines.
 TEST(ReadTable, TableOfSmallFiles) {
   for (const TableCase& c : table_cases()) {
     SCOPED_TRACE(c.what);
     TempFile file(c.contents, ".csv");
-    for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{1} << 18}) {
-      SCOPED_TRACE("chunk " + std::to_string(chunk));
-      expect_case(c, read_case(file.path(), c, chunk), file.path());
-    }
+    for (bool plain_lines : {true, false})
+      for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{1} << 18}) {
+        SCOPED_TRACE("chunk " + std::to_string(chunk) + (plain_lines ? "" : ", general path only"));
+        expect_case(c, read_case(file.path(), c, chunk, plain_lines), file.path());
+      }
+  }
+}
+
+// Lines the short path must hand back or take exactly as the general path:
+// each line, between a header and a plain line, in every column.
+TEST(ReadTable, ShortPathGivesTheGeneralPathsValues) {
+  const char* lines[] = {"1;2;3",    "-1.5;.25;-0", "1e5;2E-3;4",  " 7;8 ;9\r",  "0x10;+1;inf",     "1.5e;-;x",
+                         "\"1\";2;\"3\"", "1;2\r;3",     "#1;2;3",      "5;-inf;1e999", "123456789012345678901;1;2",
+                         ";;",       "1;2",         "1;2;3;\"x\"", "1\r\r",      "nan;NA;null",     "4;5;6\r"};
+  for (const char* line : lines) {
+    TempFile file(std::string("a;b;c\n") + line + "\n3;4;5\n", ".csv");
+    for (int column = 1; column <= 3; ++column)
+      for (std::size_t chunk : {std::size_t{3}, std::size_t{1} << 18}) {
+        SCOPED_TRACE(std::string(line) + ", column " + std::to_string(column) + ", chunk " + std::to_string(chunk));
+        ReadTableOptions options;
+        options.column = column;
+        options.chunk_bytes = chunk;
+        const TableResult fast = read_table_with(file.path(), options);
+        options.plain_lines = false;
+        const TableResult general = read_table_with(file.path(), options);
+        EXPECT_EQ(fast.status, general.status);
+        EXPECT_EQ(fast.message, general.message);
+        EXPECT_EQ(bits_of(fast.values), bits_of(general.values));
+        EXPECT_EQ(fast.missing, general.missing);
+        EXPECT_EQ(fast.first_gap_line, general.first_gap_line);
+      }
   }
 }
 
