@@ -11,6 +11,7 @@
 
 #include "engine/analysis.h"
 #include "engine/estimate.h"
+#include "engine/null_levels.h"
 #include "engine/option_limits.h"
 #include "engine/segments.h"
 #include "engine/status.h"
@@ -47,11 +48,11 @@ void run_task(const ScanWork& work, const ScaleTask& task, std::vector<double>& 
     // A fit that fails part-way leaves its blocks to the scope.
     BlockScope scope;
     const Vector d(buffer.data(), 0);
-    int K;
+    long K;
     long segments;
     if (work.split != nullptr) {
       const PooledIncrements pooled = pooled_segment_increments(work.x, *work.split, task.options, d, nullptr);
-      K = static_cast<int>(pooled.count);
+      K = pooled.count;
       segments = pooled.segments;
     } else {
       K = build_increments(work.x, work.N, task.options, d, nullptr);
@@ -243,6 +244,7 @@ std::vector<Result> analyse_scales(std::span<const double> series, const ScanSet
   }
   run_worker(work, rows);
   for (std::thread& th : pool) th.join();
+  if (settings.surrogates != 0 || settings.bootstrap != 0) add_null_levels(series, settings, rows);
   return rows;
 }
 

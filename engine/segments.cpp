@@ -5,6 +5,7 @@
 
 #include "engine/detrended_increments.h"
 #include "engine/increments.h"
+#include "engine/window_fit_plan.h"
 
 namespace nongauss {
 
@@ -56,6 +57,42 @@ long segment_increment_count(long length, const ScaleOptions& options) {
   return options.backward && length % n > 0 ? 2 * per_pass : per_pass;
 }
 
+namespace {
+
+// The detrended increments of each segment (each at least 2n long) of the
+// mean-removed x in turn, with one fit plan for all: a segment's forward
+// pass over its own profile, then its backward pass when its length is not
+// a multiple of n. Returns K.
+long detrended_segment_increments(Vector x, const std::vector<Segment>& used, const ScaleOptions& options, Vector d,
+                                  Progress progress) {
+  const int n = options.scale_samples;
+  const int ma = options.trend_order + 1;
+  long samples = 0;
+  for (const Segment& s : used) samples += s.length;
+  report_detrend_order(progress, ma - 1);
+  // The table budget of detrended_increments_less_mean, for the values the
+  // windows cover.
+  const long table_budget = std::max(samples / 4, 1L << 18);
+  const WindowFitPlan plan = plan_window_fit(n, ma, options.fit_method, table_budget);
+  long k = 0;
+  bool announced_backward = false;
+  for (const Segment& s : used) {
+    const Vector segment = x.shifted(s.first - 1);
+    const int length = static_cast<int>(s.length);
+    // Subtracting +0.0 leaves every value as it is, -0.0 included.
+    k = detrended_pass(plan, segment, length, 0.0, false, d, k, nullptr);
+    if (backward_pass_runs(length, n, options.backward)) {
+      if (!announced_backward) report_progress(progress, "including backward computation\n");
+      announced_backward = true;
+      k = detrended_pass(plan, segment, length, 0.0, true, d, k, nullptr);
+    }
+  }
+  release_window_fit_plan(plan);
+  return k;
+}
+
+}  // namespace
+
 PooledIncrements pooled_segment_increments(Vector x, const GapLayout& layout, const ScaleOptions& options, Vector d,
                                            Progress progress) {
   PooledIncrements pooled;
@@ -66,11 +103,8 @@ PooledIncrements pooled_segment_increments(Vector x, const GapLayout& layout, co
   pooled.segments = static_cast<long>(used.size());
   if (used.empty()) return pooled;
 
-  const int ma = options.trend_order + 1;
-  if (ma >= 2) {
-    // Subtracting +0.0 leaves every value as it is, -0.0 included.
-    pooled.count = detrended_increments_of_segments(x, used, 0.0, n, ma, options.fit_method, options.backward, d,
-                                                    progress);
+  if (options.trend_order + 1 >= 2) {
+    pooled.count = detrended_segment_increments(x, used, options, d, progress);
     return pooled;
   }
   report_progress(progress, "WITHOUT detrending\n");

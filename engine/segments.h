@@ -6,10 +6,16 @@
 #include <vector>
 
 #include "engine/analysis.h"
-#include "engine/segment.h"
 #include "numeric/arrays.h"
 
 namespace nongauss {
+
+// x[first .. first + length - 1] of a series x[1..N]: a run of values
+// between gaps.
+struct Segment {
+  long first = 1;
+  long length = 0;
+};
 
 // A gap is a value that is not a number or is infinite.
 struct GapLayout {

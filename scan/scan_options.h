@@ -24,6 +24,12 @@ struct ScanOptions {
   std::int32_t column_index = 0;  // C when --column is all digits, else 0 (a name)
   char delimiter = '\0';  // --delimiter; '\0': detected
   GapPolicy gaps = GapPolicy::fail;
+  // Null levels and intervals; 0 surrogates or resamples: off.
+  std::int32_t surrogates = 0;
+  bool iaaft = false;  // --surrogate-kind iaaft (default phase)
+  std::int32_t bootstrap = 0;
+  double level = 0.90;
+  std::uint64_t seed = 20261212;
   std::vector<std::string> files;
 };
 
