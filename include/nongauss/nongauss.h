@@ -80,7 +80,9 @@ struct Result {
   double lambda = not_computed;
   double lambda2 = not_computed;  // m2 - pi^2/8, signed; lambda = sqrt(lambda2), or 0 when lambda2 <= 0
 
-  // Filled by the gap handling of table input; 0 for a plain series.
+  // The gaps (NaN or infinite values) when options.gaps is fail or split;
+  // missing is 0 under as_values, and segments is 1 for a series without
+  // gaps that gave increments.
   long missing = 0;   // values missing in the series
   long segments = 0;  // segments that contributed at least one increment
 
