@@ -100,6 +100,15 @@ struct Result {
 // estimated, bit for bit the numbers the tool prints. Where the tool ends
 // with status 1, the result has a failure status and the tool's message.
 // The caller's values are not changed.
+//
+// options.gaps decides what a NaN or infinite value does. Under fail, a
+// series holding one gets status gaps ("the series has M missing values,
+// the first at value I (counted from 1)"). Under split, the mean of the
+// values present is removed and each segment between gaps gives its own
+// increments (plain sums inside the segment; detrended windows inside the
+// segment over its own profile, the backward pass per segment), pooled in
+// series order; no segment long enough gives too_short. A series without
+// gaps gives the numbers of as_values under every policy, bit for bit.
 Result analyse(std::span<const double> series, const Options& options);
 
 // Lines the analysis reports as it goes ("WITHOUT detrending", the
