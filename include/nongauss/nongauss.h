@@ -181,9 +181,10 @@ struct TableResult {
 };
 
 // Reads column C of a table, C counted from 1 or named in the header line.
-//  - The delimiter is tab, ';', ',' (the first of these on the first line
-//    read, outside quotes) or else runs of blanks (' ' and tab); or the one
-//    given, ' ' meaning runs of blanks. '\0' asks for detection.
+//  - The delimiter is detected from the first line that is not a comment
+//    or blank: tab if it holds one outside quotes, else ';', else ',',
+//    else runs of blanks (' ' and tab). Or it is the one given, ' '
+//    meaning runs of blanks; '\0' asks for detection.
 //  - Fields may be quoted as in CSV (RFC 4180): "a ""b"", c" holds the
 //    delimiter and the quotes, and may run over line ends. Blanks around a
 //    field are dropped.
