@@ -82,6 +82,11 @@ double upper_quantile(std::vector<double> v, double level) {
   return v[k - 1];
 }
 
+// lambda2 values this close are taken as equal: well above the rounding
+// of a variance of logarithms summed in another order, well below any
+// difference a test could rest on.
+constexpr double kTieTolerance = 1e-9;
+
 void fail_rows(std::vector<Result>& rows, Status status, const std::string& message) {
   for (Result& r : rows) {
     if (r.status != Status::ok) continue;
@@ -152,10 +157,14 @@ void add_null_levels(std::span<const double> series, const ScanSettings& setting
       }
     }
 
-    // Tasks 0 .. S-1 make and analyse one surrogate each; then one
-    // bootstrap task per scale. Each writes only its own slots.
+    // Tasks 0 .. S-1 make and analyse one surrogate each; then, with
+    // surrogates, one estimate of the segment per scale; then one bootstrap
+    // task per scale. Each writes only its own slots.
+    const std::size_t surrogate_tasks = static_cast<std::size_t>(S);
+    const std::size_t segment_tasks = S > 0 ? J : 0;
     const std::size_t boot_tasks = B > 0 ? J : 0;
-    const std::size_t tasks = static_cast<std::size_t>(S) + boot_tasks;
+    const std::size_t tasks = surrogate_tasks + segment_tasks + boot_tasks;
+    std::vector<double> segment_lambda2(J, not_computed);
     std::vector<double> null_lambda(static_cast<std::size_t>(S) * J), null_lambda2(static_cast<std::size_t>(S) * J);
     std::vector<Interval> intervals(J, Interval{not_computed, not_computed});
     std::vector<std::string> errors(tasks);
@@ -179,8 +188,12 @@ void add_null_levels(std::span<const double> series, const ScanSettings& setting
               null_lambda[t * J + j] = e.lambda;
               null_lambda2[t * J + j] = e.lambda2;
             }
+          } else if (t < surrogate_tasks + segment_tasks) {
+            const std::size_t j = t - surrogate_tasks;
+            int K = 0;
+            segment_lambda2[j] = estimate_of(copied, jobs[j].options, median, buffers, K).lambda2;
           } else {
-            const std::size_t j = t - static_cast<std::size_t>(S);
+            const std::size_t j = t - surrogate_tasks - segment_tasks;
             const ScaleJob& job = jobs[j];
             const std::vector<double> logs = logs_in_time_order(series, job.options, median, buffers);
             const long K = static_cast<long>(logs.size());
@@ -225,14 +238,19 @@ void add_null_levels(std::span<const double> series, const ScanSettings& setting
         }
         row.null_median = median_of(lambdas);
         row.null_hi = upper_quantile(lambdas, settings.level);
-        if (std::isnan(row.lambda2)) {
+        // The surrogates are compared with the segment they copy, which
+        // is the whole series or most of it: the same length and, for IAAFT,
+        // the same values. A surrogate within rounding of it counts as at
+        // least as large (IAAFT at W = 1 without detrending keeps lambda2
+        // exactly, and must then give p = 1), and so does one whose lambda2
+        // is not a number, which keeps the test on the safe side.
+        const double observed = segment_lambda2[j];
+        if (std::isnan(observed)) {
           row.p_value = not_computed;
         } else {
-          // A surrogate whose lambda2 is not a number counts against the
-          // observed value, which keeps the test on the safe side.
           long at_least = 0;
           for (double v : lambda2s)
-            if (!(v < row.lambda2)) ++at_least;
+            if (!(v < observed - kTieTolerance)) ++at_least;
           row.p_value = static_cast<double>(1 + at_least) / static_cast<double>(S + 1);
         }
       }

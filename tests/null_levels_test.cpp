@@ -203,6 +203,9 @@ TEST(NullLevels, IaaftSurrogatesAtUnitScaleHaveTheObservedLambda) {
   ASSERT_GT(segment_row.lambda, 0.3);
   EXPECT_NEAR(r.null_median, segment_row.lambda, 1e-12);
   EXPECT_NEAR(r.null_hi, segment_row.lambda, 1e-12);
+  // The test compares like with like: no surrogate can be below the
+  // segment, so there is no evidence against the null.
+  EXPECT_EQ(r.p_value, 1.0);
 }
 
 TEST(NullLevels, BadOptionsAndNonFiniteValuesFailTheOkRowsWithAMessage) {
