@@ -143,28 +143,27 @@ void add_null_levels(std::span<const double> series, const ScanSettings& setting
   const std::size_t J = jobs.size();
 
   try {
+    // Phase surrogates copy the segment whose ends match; IAAFT surrogates
+    // must hold the series' own values, so they copy the whole series.
+    const bool iaaft = settings.surrogate_kind == ScanSettings::SurrogateKind::iaaft;
     SurrogateSegment segment{0, series.size()};
-    if (S > 0) segment = matched_segment(series, static_cast<std::size_t>(longest_need), kSurrogateMaxTrim);
+    if (S > 0 && !iaaft)
+      segment = matched_segment(series, static_cast<std::size_t>(longest_need), kSurrogateMaxTrim);
     const std::span<const double> copied = series.subspan(segment.start, segment.length);
     std::unique_ptr<SurrogateMaker> maker;
     if (S > 0) {
-      maker = std::make_unique<SurrogateMaker>(copied, settings.surrogate_kind == ScanSettings::SurrogateKind::iaaft
-                                                           ? SurrogateMethod::iaaft
-                                                           : SurrogateMethod::phase);
+      maker = std::make_unique<SurrogateMaker>(copied, iaaft ? SurrogateMethod::iaaft : SurrogateMethod::phase);
       if (!maker->ok()) {
         fail_rows(rows, Status::numerical_failure, "the Fourier transform plans could not be made");
         return;
       }
     }
 
-    // Tasks 0 .. S-1 make and analyse one surrogate each; then, with
-    // surrogates, one estimate of the segment per scale; then one bootstrap
-    // task per scale. Each writes only its own slots.
+    // Tasks 0 .. S-1 make and analyse one surrogate each; then one
+    // bootstrap task per scale. Each writes only its own slots.
     const std::size_t surrogate_tasks = static_cast<std::size_t>(S);
-    const std::size_t segment_tasks = S > 0 ? J : 0;
     const std::size_t boot_tasks = B > 0 ? J : 0;
-    const std::size_t tasks = surrogate_tasks + segment_tasks + boot_tasks;
-    std::vector<double> segment_lambda2(J, not_computed);
+    const std::size_t tasks = surrogate_tasks + boot_tasks;
     std::vector<double> null_lambda(static_cast<std::size_t>(S) * J), null_lambda2(static_cast<std::size_t>(S) * J);
     std::vector<Interval> intervals(J, Interval{not_computed, not_computed});
     std::vector<std::string> errors(tasks);
@@ -188,12 +187,8 @@ void add_null_levels(std::span<const double> series, const ScanSettings& setting
               null_lambda[t * J + j] = e.lambda;
               null_lambda2[t * J + j] = e.lambda2;
             }
-          } else if (t < surrogate_tasks + segment_tasks) {
-            const std::size_t j = t - surrogate_tasks;
-            int K = 0;
-            segment_lambda2[j] = estimate_of(copied, jobs[j].options, median, buffers, K).lambda2;
           } else {
-            const std::size_t j = t - surrogate_tasks - segment_tasks;
+            const std::size_t j = t - surrogate_tasks;
             const ScaleJob& job = jobs[j];
             const std::vector<double> logs = logs_in_time_order(series, job.options, median, buffers);
             const long K = static_cast<long>(logs.size());
@@ -238,13 +233,12 @@ void add_null_levels(std::span<const double> series, const ScanSettings& setting
         }
         row.null_median = median_of(lambdas);
         row.null_hi = upper_quantile(lambdas, settings.level);
-        // The surrogates are compared with the segment they copy, which
-        // is the whole series or most of it: the same length and, for IAAFT,
-        // the same values. A surrogate within rounding of it counts as at
-        // least as large (IAAFT at W = 1 without detrending keeps lambda2
-        // exactly, and must then give p = 1), and so does one whose lambda2
-        // is not a number, which keeps the test on the safe side.
-        const double observed = segment_lambda2[j];
+        // A surrogate within rounding of the observed lambda2 counts as at
+        // least as large (IAAFT at W = 1 without detrending keeps the
+        // values and so lambda2, and must then give p = 1, not a coin
+        // toss), and so does one whose lambda2 is not a number, which
+        // keeps the test on the safe side.
+        const double observed = row.lambda2;
         if (std::isnan(observed)) {
           row.p_value = not_computed;
         } else {
