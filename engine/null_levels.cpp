@@ -15,6 +15,7 @@
 #include "engine/option_limits.h"
 #include "engine/status.h"
 #include "engine/surrogates.h"
+#include "engine/worker_count.h"
 #include "numeric/block_scope.h"
 
 namespace nongauss {
@@ -169,10 +170,12 @@ void add_null_levels(std::span<const double> series, const ScanSettings& setting
     std::vector<std::string> errors(tasks);
     std::atomic<std::size_t> taken{0};
 
+    // Every buffer grows inside the try below, so that memory refused in a
+    // worker becomes that task's failure.
     auto worker = [&]() {
       Buffers buffers;
       SurrogateWorkspace work;
-      std::vector<double> surrogate(maker ? maker->length() : 0);
+      std::vector<double> surrogate;
       for (;;) {
         const std::size_t t = taken.fetch_add(1);
         if (t >= tasks) break;
@@ -180,6 +183,7 @@ void add_null_levels(std::span<const double> series, const ScanSettings& setting
           // A fit that fails part-way leaves its blocks to the scope.
           BlockScope scope;
           if (t < static_cast<std::size_t>(S)) {
+            surrogate.resize(maker->length());
             maker->make(settings.seed, t, work, surrogate);
             for (std::size_t j = 0; j < J; ++j) {
               int K = 0;
@@ -205,8 +209,12 @@ void add_null_levels(std::span<const double> series, const ScanSettings& setting
       }
     };
     // The calling thread is one of the workers; a thread that cannot
-    // start leaves its share to the others.
-    const std::size_t threads = std::clamp<std::size_t>(settings.jobs, 1, tasks);
+    // start leaves its share to the others. A worker holds up to about
+    // seven series' worth of doubles: the copy, the increment buffer (two),
+    // the surrogate or the increments and their centred copy in time order,
+    // and the bootstrap's two prefix sums.
+    const long per_worker = 7 * static_cast<long>(series.size()) + 16;
+    const std::size_t threads = scan_worker_count(settings.jobs, tasks, per_worker);
     std::vector<std::thread> pool;
     for (std::size_t i = 1; i < threads; ++i) {
       try {
