@@ -66,7 +66,10 @@ struct ProfileCursor {
   long done = 0;  // positions formed so far
   double last = 0.0;
 
-  void fill(double* out, long count) {
+  // Forms the next `count` positions into out[0..count-1] and meanwhile adds
+  // pending[0..pending_count-1] to `sum` in order: the two chains of
+  // additions are independent, so the processor runs them side by side.
+  void fill(double* out, long count, const double* pending, long pending_count, double& sum) {
     long k = 0;
     if (done == 0 && count > 0) {
       last = (from_end ? x[N - 1] : x[0]) - mean;
@@ -74,14 +77,28 @@ struct ProfileCursor {
       done = 1;
     }
     const long rest = count - k;
-    if (from_end) {
-      const double* s = x + (N - 1 - done);  // the next sample, walking down
-      for (; k < count; ++k, --s) out[k] = last = last + (*s - mean);
-    } else {
-      const double* s = x + done;
-      for (; k < count; ++k, ++s) out[k] = last = last + (*s - mean);
-    }
+    if (from_end)
+      fill_from(x + (N - 1 - done), -1, out + k, rest, pending, pending_count, sum);
+    else
+      fill_from(x + done, 1, out + k, rest, pending, pending_count, sum);
     done += rest;
+  }
+
+ private:
+  [[gnu::always_inline]] inline void fill_from(const double* s, long step, double* out, long count,
+                                               const double* pending, long pending_count, double& sum) {
+    double p = last;
+    double t = sum;
+    const long both = std::min(count, pending_count);
+    long k = 0;
+    for (; k < both; ++k, s += step) {
+      out[k] = p = p + (*s - mean);
+      t += pending[k];
+    }
+    for (; k < count; ++k, s += step) out[k] = p = p + (*s - mean);
+    for (long j = both; j < pending_count; ++j) t += pending[j];
+    last = p;
+    sum = t;
   }
 };
 
@@ -102,26 +119,31 @@ long detrended_pass(const WindowFitPlan& plan, Vector x, int N, double mean, boo
   Vector buffer_block = vector(1, buffer_size);
   double* buffer = buffer_block.at(1);
   ProfileCursor profile{x.at(1), N, mean, from_end};
+  // The increments of the previous chunk, still in cache, are added to the
+  // sum while the next chunk's profile is formed.
+  double running = sum != nullptr ? *sum : 0.0;
+  const double* pending = nullptr;
+  long pending_count = 0;
   long filled = 0;
   for (long q = 0; q < windows;) {
     const long c = std::min(chunk, windows - q);
-    profile.fill(buffer + filled, (c + 1) * n - filled);
+    profile.fill(buffer + filled, (c + 1) * n - filled, pending, pending_count, running);
     double* out = d.at(k + 1);
     for (long g = 0; g < c; g += kWindowGroup) {
       const int count = static_cast<int>(std::min<long>(kWindowGroup, c - g));
       fit_windows(plan, buffer + g * n, count, out + g * n);
     }
-    // The chunk's increments are still in cache.
     if (sum != nullptr) {
-      double s = *sum;
-      for (long i = 0; i < c * n; ++i) s += out[i];
-      *sum = s;
+      pending = out;
+      pending_count = c * n;
     }
     k += c * n;
     q += c;
     std::memmove(buffer, buffer + c * n, static_cast<std::size_t>(n) * sizeof(double));
     filled = n;
   }
+  for (long j = 0; j < pending_count; ++j) running += pending[j];
+  if (sum != nullptr) *sum = running;
   release_vector(buffer_block, 1, buffer_size);
   return k;
 }
