@@ -107,7 +107,7 @@ struct ProfileCursor {
 bool backward_pass_runs(int N, int n, bool backward) { return backward && N % n > 0; }
 
 long detrended_pass(const WindowFitPlan& plan, Vector x, int N, double mean, bool from_end, Vector d, long k,
-                    double* sum) {
+                    double* sum, bool downwards) {
   const int n = plan.n;
   const long windows = window_count(N, n);
   // The profile is formed a chunk of windows at a time: about 2^15 values
@@ -118,6 +118,9 @@ long detrended_pass(const WindowFitPlan& plan, Vector x, int N, double mean, boo
   const long buffer_size = (chunk + 1) * n;
   Vector buffer_block = vector(1, buffer_size);
   double* buffer = buffer_block.at(1);
+  // Downwards, a chunk's increments are made in `scratch` and then stored.
+  const long scratch_size = downwards ? chunk * n : 0;
+  Vector scratch_block = downwards ? vector(1, scratch_size) : Vector();
   ProfileCursor profile{x.at(1), N, mean, from_end};
   // The increments of the previous chunk, still in cache, are added to the
   // sum while the next chunk's profile is formed.
@@ -128,11 +131,13 @@ long detrended_pass(const WindowFitPlan& plan, Vector x, int N, double mean, boo
   for (long q = 0; q < windows;) {
     const long c = std::min(chunk, windows - q);
     profile.fill(buffer + filled, (c + 1) * n - filled, pending, pending_count, running);
-    double* out = d.at(k + 1);
+    double* out = downwards ? scratch_block.at(1) : d.at(k + 1);
     for (long g = 0; g < c; g += kWindowGroup) {
       const int count = static_cast<int>(std::min<long>(kWindowGroup, c - g));
       fit_windows(plan, buffer + g * n, count, out + g * n);
     }
+    if (downwards)
+      for (long i = 0; i < c * n; ++i) d[-(k + 1 + i)] = out[i];
     if (sum != nullptr) {
       pending = out;
       pending_count = c * n;
@@ -144,12 +149,13 @@ long detrended_pass(const WindowFitPlan& plan, Vector x, int N, double mean, boo
   }
   for (long j = 0; j < pending_count; ++j) running += pending[j];
   if (sum != nullptr) *sum = running;
+  if (downwards) release_vector(scratch_block, 1, scratch_size);
   release_vector(buffer_block, 1, buffer_size);
   return k;
 }
 
 long detrended_increments_less_mean(Vector x, int N, double mean, int n, int ma, int fit_method, bool backward,
-                                    Vector d, Progress progress, double* sum) {
+                                    Vector d, Progress progress, double* sum, long* backward_in_x) {
   check_length_and_announce(N, n, ma, progress);
   // Tables beyond the fit's own matrices are kept to a quarter of the
   // series' size (2 bytes per sample), or 2 MB for short series.
@@ -157,10 +163,17 @@ long detrended_increments_less_mean(Vector x, int N, double mean, int n, int ma,
   const WindowFitPlan plan = plan_window_fit(n, ma, fit_method, table_budget);
 
   if (sum != nullptr) *sum = 0.0;
-  long k = detrended_pass(plan, x, N, mean, false, d, 0, sum);
+  if (backward_in_x != nullptr) *backward_in_x = 0;
+  long k = detrended_pass(plan, x, N, mean, false, d, 0, sum, false);
   if (backward_pass_runs(N, n, backward)) {
     report_progress(progress, "including backward computation\n");
-    k = detrended_pass(plan, x, N, mean, true, d, k, sum);
+    if (backward_in_x != nullptr) {
+      // Position j of the pass at x[N + 1 - j].
+      *backward_in_x = detrended_pass(plan, x, N, mean, true, x.shifted(static_cast<long>(N) + 1), 0, sum, true);
+      k += *backward_in_x;
+    } else {
+      k = detrended_pass(plan, x, N, mean, true, d, k, sum, false);
+    }
   }
   release_window_fit_plan(plan);
   return k;
