@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <limits>
 
-#include "input/read_series.h"
+#include "nongauss/nongauss.h"
 
 namespace nongauss {
+
+const char* program_name = "nongauss";
 
 // Shift_JIS (code page 932) bytes, written out unconverted. The UTF-8 text of
 // each line stands in the comment above it. Literals are split where a hex
@@ -78,20 +80,28 @@ ParseOutcome parse_command_line(int argc, char** argv, RunSettings& s) {
         s.trend_order = value;
         break;
       case 'f':
-        s.sampling_freq = value < 1 ? 1 : value;
+        s.sampling_freq = value;
         break;
       case 'm':
         s.fit_method = value < 0 ? 1 : (value > 2 ? 2 : value);
         break;
       default:
-        s.scale = value < 1 ? 1 : value;
+        s.scale = value;
         break;
     }
   }
-  const long long samples = static_cast<long long>(s.scale) * s.sampling_freq;
-  if (samples > std::numeric_limits<std::int32_t>::max()) return ParseOutcome::scale_too_large;
-  s.scale_samples = static_cast<std::int32_t>(samples);
-  if (s.trend_order > s.scale_samples - 1) s.trend_order = s.scale_samples - 1;
+  // The library's limits: W and f below 1 become 1, the trend order at most
+  // n - 1, and n = W * f must fit 32 bits.
+  Options given;
+  given.scale = s.scale;
+  given.sampling_freq = s.sampling_freq;
+  given.trend_order = s.trend_order;
+  const LimitedOptions limited = limit_options(given);
+  s.scale = limited.options.scale;
+  s.sampling_freq = limited.options.sampling_freq;
+  if (limited.status == Status::scale_overflow) return ParseOutcome::scale_too_large;
+  s.scale_samples = static_cast<std::int32_t>(limited.samples);
+  s.trend_order = limited.options.trend_order;
   if (argc < 2) return ParseOutcome::usage;
   s.data_file = argv[argc - 1];
   return ParseOutcome::run;

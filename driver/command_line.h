@@ -3,6 +3,10 @@
 
 namespace nongauss {
 
+// The name the program was started by (argv[0]); printed in the usage text
+// and in the reader's truncation message.
+extern const char* program_name;
+
 // The nine lines of the usage text, in Shift_JIS bytes; line 0 holds a %s
 // for the program name and its own line end. Ended by a null entry.
 extern const char* const usage_text[];

@@ -1,55 +1,62 @@
 #include "driver/run_analysis.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <string_view>
 
-#include "engine/analysis.h"
-#include "engine/estimate.h"
-#include "input/read_series.h"
-#include "numeric/arrays.h"
+#include "driver/command_line.h"
+#include "driver/fatal_report.h"
+#include "nongauss/nongauss.h"
 
 namespace nongauss {
 
-void run_analysis(const RunSettings& settings) {
+int run_analysis(const RunSettings& settings) {
   // The name is kept whole, whatever its length, and printed unchanged.
-  const std::string name = settings.data_file;
-  const int N = read_series(name.c_str());
-  if (N == 0) {
-    // The reader has said why; nothing was read, so there is nothing to report.
-    if (series.origin() != nullptr) release_vector(series, 1, 0);
-    std::exit(1);
+  const std::string& name = settings.data_file;
+  ReadResult read = read_series(name);
+  if (read.status == Status::cannot_open) {
+    std::fprintf(stderr, "%s\n", read.message.c_str());
+    return 1;
   }
-  const Vector x = series;
-  const int n = settings.scale_samples;
+  std::fprintf(stderr, "Input file: %s.\n", name.c_str());
+  if (!read.truncation.empty()) std::fprintf(stderr, "%s: %s\n", program_name, read.truncation.c_str());
+  if (read.status == Status::numerical_failure) {
+    write_fatal_report(stderr, read.message.c_str());
+    return 1;
+  }
+  if (read.status != Status::ok) {
+    // Nothing that was read is reported on.
+    std::fprintf(stderr, "%s\n", read.message.c_str());
+    return 1;
+  }
 
-  // Subtracted from x[1..N] by estimate_at_scale, together with later steps.
-  const double mean = series_mean(x, N);
-
-  std::fprintf(stderr, "data length: %ld\n", static_cast<long>(N));
+  const std::span<double> x = read.series.values();
+  std::fprintf(stderr, "data length: %ld\n", static_cast<long>(x.size()));
   std::fprintf(stderr, "scale: %ld (sampling freq = %ld)\n", static_cast<long>(settings.scale),
                static_cast<long>(settings.sampling_freq));
 
-  // Room for 2(N - n) + 2 increments; N <= n - 2 makes the count negative and
-  // the request is refused ("allocation failure in vector()").
-  const long capacity = increment_capacity(N, n);
-  const Vector d = vector(1, capacity);
-
-  ScaleOptions options;
-  options.scale_samples = n;
+  Options options;
+  options.scale = settings.scale;
+  options.sampling_freq = settings.sampling_freq;
   options.trend_order = settings.trend_order;
-  options.fit_method = settings.fit_method;
+  options.fit = settings.fit_method == 2 ? FitMethod::svd : FitMethod::normal_equations;
   options.backward = settings.backward;
-  const Estimate e = estimate_at_scale(x, N, mean, options, settings.median, d, stderr);
+  options.median = settings.median;
+  const ProgressLines to_stderr = [](std::string_view line) { std::fwrite(line.data(), 1, line.size(), stderr); };
+  // The values are not needed afterwards: the analysis works in their storage.
+  const Result r = analyse_consuming(x, options, to_stderr);
+  if (r.status != Status::ok) {
+    // Every failure of the analysis (a series too short for the scale, a
+    // singular fit, memory refused) is one of the toolkit's fatal conditions.
+    write_fatal_report(stderr, r.message.c_str());
+    return 1;
+  }
 
-  std::fprintf(stderr, "mu3 = %lf\n", e.mu3);
+  std::fprintf(stderr, "mu3 = %lf\n", r.mu3);
   std::fprintf(stderr, "output:\n");
   std::fprintf(stderr, "FILE_NAME\tSCALE\tlambda\n");
-  std::printf("%s\t%ld\t%lf\n", name.c_str(), static_cast<long>(settings.scale), e.lambda);
-
-  release_vector(series, 1, N);
-  release_vector(d, 1, capacity);
-  std::exit(0);
+  std::printf("%s\t%ld\t%lf\n", name.c_str(), static_cast<long>(settings.scale), r.lambda);
+  return 0;
 }
 
 }  // namespace nongauss

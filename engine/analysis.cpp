@@ -27,11 +27,11 @@ bool series_long_enough(int N, const ScaleOptions& options) {
   return true;
 }
 
-int build_increments(Vector x, int N, const ScaleOptions& options, Vector d, std::FILE* progress) {
+int build_increments(Vector x, int N, const ScaleOptions& options, Vector d, Progress progress) {
   const int n = options.scale_samples;
   const int ma = options.trend_order + 1;
   if (ma >= 2) return detrended_increments(x, N, n, ma, options.fit_method, options.backward, d, progress);
-  if (progress) std::fprintf(progress, "WITHOUT detrending\n");
+  report_progress(progress, "WITHOUT detrending\n");
   return plain_increments_blocked(x, N, n, d);
 }
 
@@ -58,11 +58,11 @@ Estimate unit_scale_mean_centred_estimate(Vector x, int N, double mean) {
 }  // namespace
 
 Estimate estimate_at_scale(Vector x, int N, double mean, const ScaleOptions& options, bool median, Vector d,
-                           std::FILE* progress) {
+                           Progress progress) {
   const int n = options.scale_samples;
   const bool plain = options.trend_order + 1 < 2;
   if (plain && n == 1) {
-    if (progress) std::fprintf(progress, "WITHOUT detrending\n");
+    report_progress(progress, "WITHOUT detrending\n");
     if (!median) return unit_scale_mean_centred_estimate(x, N, mean);
     // The increments d[i] = 0.0 + x[i], in x's own storage.
     double* v = x.at(1);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "engine/progress.h"
+
 #include "engine/estimate.h"
 #include "numeric/arrays.h"
 
@@ -34,7 +36,7 @@ bool series_long_enough(int N, const ScaleOptions& options);
 // K: plain sums of n samples when trend_order < 1, otherwise the detrended
 // increments. Progress lines ("WITHOUT detrending", the detrending lines) go
 // to `progress` unless it is null. d must hold increment_capacity(N, n) slots.
-int build_increments(Vector x, int N, const ScaleOptions& options, Vector d, std::FILE* progress);
+int build_increments(Vector x, int N, const ScaleOptions& options, Vector d, Progress progress);
 
 // What the run does once it has the mean of x[1..N]: x[i] -= mean, then
 // build_increments, centre_increments and log_moment_estimate, with the same
@@ -43,6 +45,6 @@ int build_increments(Vector x, int N, const ScaleOptions& options, Vector d, std
 // storage and d is not touched. Afterwards x and d hold no defined values.
 // d must hold increment_capacity(N, n) slots; `median` as centre_increments.
 Estimate estimate_at_scale(Vector x, int N, double mean, const ScaleOptions& options, bool median, Vector d,
-                           std::FILE* progress);
+                           Progress progress);
 
 }  // namespace nongauss

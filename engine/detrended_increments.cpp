@@ -15,9 +15,9 @@ namespace nongauss {
 namespace {
 
 // The length test and the first progress line, before anything is allocated.
-void check_length_and_announce(int N, int n, int ma, std::FILE* progress) {
+void check_length_and_announce(int N, int n, int ma, Progress progress) {
   if (static_cast<long>(N) < 2L * n) fatal_error("The data length is not enough!\n");
-  if (progress) std::fprintf(progress, "detrend using polynomial fits of order %d\n", ma - 1);
+  report_detrend_order(progress, ma - 1);
 }
 
 void forward_profile(Vector x, int N, Vector y) {
@@ -114,7 +114,7 @@ int planned_window_pass(const WindowFitPlan& plan, ProfileCursor profile, long w
 }  // namespace
 
 int detrended_increments_less_mean(Vector x, int N, double mean, int n, int ma, int fit_method, bool backward,
-                                   Vector d, std::FILE* progress) {
+                                   Vector d, Progress progress) {
   check_length_and_announce(N, n, ma, progress);
   const long windows = window_count(N, n);
   // Chunks of about 2^15 profile values (a quarter of a megabyte), whole
@@ -130,7 +130,7 @@ int detrended_increments_less_mean(Vector x, int N, double mean, int n, int ma, 
 
   int k = planned_window_pass(plan, ProfileCursor{x.at(1), N, mean, false}, windows, chunk, buffer.at(1), d, 0);
   if (backward_pass_runs(N, n, backward)) {
-    if (progress) std::fprintf(progress, "including backward computation\n");
+    report_progress(progress, "including backward computation\n");
     k = planned_window_pass(plan, ProfileCursor{x.at(1), N, mean, true}, windows, chunk, buffer.at(1), d, k);
   }
 
@@ -140,13 +140,13 @@ int detrended_increments_less_mean(Vector x, int N, double mean, int n, int ma, 
 }
 
 int detrended_increments(Vector x, int N, int n, int ma, int fit_method, bool backward, Vector d,
-                         std::FILE* progress) {
+                         Progress progress) {
   // Subtracting +0.0 leaves every sample as it is, -0.0 included.
   return detrended_increments_less_mean(x, N, 0.0, n, ma, fit_method, backward, d, progress);
 }
 
 int detrended_increments_reference(Vector x, int N, int n, int ma, int fit_method, bool backward, Vector d,
-                                   std::FILE* progress) {
+                                   Progress progress) {
   check_length_and_announce(N, n, ma, progress);
   const int width = 2 * n;
   Vector y = vector(1, N);
@@ -160,7 +160,7 @@ int detrended_increments_reference(Vector x, int N, int n, int ma, int fit_metho
 
   int k = reference_window_pass(y, N, n, ma, fit_method, u, w, a, d, 0);
   if (backward_pass_runs(N, n, backward)) {
-    if (progress) std::fprintf(progress, "including backward computation\n");
+    report_progress(progress, "including backward computation\n");
     backward_profile(x, N, y);
     k = reference_window_pass(y, N, n, ma, fit_method, u, w, a, d, k);
   }

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdio>
 
+#include "engine/progress.h"
+
 #include "numeric/arrays.h"
 
 namespace nongauss {
@@ -18,17 +20,17 @@ namespace nongauss {
 // at a time instead of whole; the increments are bit for bit those of
 // detrended_increments_reference.
 int detrended_increments(Vector x, int N, int n, int ma, int fit_method, bool backward, Vector d,
-                         std::FILE* progress = stderr);
+                         Progress progress = nullptr);
 
 // The same for the samples x[j] - mean, x[1..N] as read: each sample has
 // the mean subtracted as the profile takes it, exactly as remove_mean
 // would have stored it, so that the series needs no pass of its own.
 int detrended_increments_less_mean(Vector x, int N, double mean, int n, int ma, int fit_method, bool backward,
-                                   Vector d, std::FILE* progress);
+                                   Vector d, Progress progress);
 
 // The same, calling normal_polyfit or svd_polyfit and poly_value for every
 // window: the definition the fast path is held to.
 int detrended_increments_reference(Vector x, int N, int n, int ma, int fit_method, bool backward, Vector d,
-                                   std::FILE* progress = stderr);
+                                   Progress progress = nullptr);
 
 }  // namespace nongauss

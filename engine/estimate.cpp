@@ -28,6 +28,7 @@ Estimate estimate_from_sums(double s2, double s3, double count) {
   e.mu3 = s3 / count + kLogGaussSkew;
   // A lambda2 that is not a number fails the comparison and gives 0.
   e.lambda = lambda2 > 0 ? std::sqrt(lambda2) : 0.0;
+  e.lambda2 = lambda2;
   return e;
 }
 
@@ -49,7 +50,14 @@ Estimate log_moments_of_stored_logs(const double* logs, long K, double s1) {
     s2 = s2 + t * t;
     s3 = s3 + (t * t) * t;
   }
-  return estimate_from_sums(s2, s3, count);
+  Estimate e = estimate_from_sums(s2, s3, count);
+  e.increments = K;
+  // ln|d| is -inf exactly when d is 0, and one -inf term makes s1 -inf or
+  // not a number: a finite s1 means no zeros, and only then is the count
+  // worth a pass.
+  if (!std::isfinite(s1))
+    for (long i = 0; i < K; ++i) e.zeros += logs[i] == -HUGE_VAL;
+  return e;
 }
 
 Estimate log_moment_estimate(Vector d, int K) {
@@ -88,7 +96,10 @@ Estimate log_moment_estimate_reference(Vector d, int K) {
     s2 = s2 + t * t;
     s3 = s3 + (t * t) * t;
   }
-  return estimate_from_sums(s2, s3, count);
+  Estimate e = estimate_from_sums(s2, s3, count);
+  e.increments = K;
+  for (int i = 1; i <= K; ++i) e.zeros += d[i] == 0.0;
+  return e;
 }
 
 }  // namespace nongauss

@@ -14,8 +14,11 @@ inline constexpr double kLogGaussSkew = 2.10359958052929;
 double centre_increments(Vector d, int K, bool median);
 
 struct Estimate {
-  double mu3;     // third central moment of ln|d| plus 7*zeta(3)/4
-  double lambda;  // sqrt(variance of ln|d| - pi^2/8), or 0 when not positive
+  double mu3;      // third central moment of ln|d| plus 7*zeta(3)/4
+  double lambda;   // sqrt(variance of ln|d| - pi^2/8), or 0 when not positive
+  double lambda2;  // variance of ln|d| - pi^2/8, signed
+  long zeros = 0;  // increments exactly 0 (their ln|d| is -inf)
+  long increments = 0;  // K
 };
 
 // The log-amplitude cumulant estimate of centred increments d[1..K].

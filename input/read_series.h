@@ -1,20 +1,35 @@
 #pragma once
+#include <cstdint>
+
 #include "numeric/arrays.h"
 
 namespace nongauss {
 
-// The name the program was started by; set once at start-up, printed in the
-// reader's truncation message and in the usage text.
-extern const char* program_name;
+enum class SeriesReadOutcome {
+  ok,           // x[1..N] holds the values (maybe fewer than the file's: see truncated_at_row)
+  cannot_open,  // the file could not be opened
+  no_data,      // no value was stored
+  read_error,   // reading failed after `N` values; x is released
+};
 
-// The series x[1..N] read by read_series. Owned by whoever called the
-// reader, who releases it with release_vector(series, 1, ...).
-extern Vector series;
+// A reading of the white-space separated numbers of a text file, exactly as
+// a loop of fscanf("%lf") would take them. Nothing is written anywhere: the
+// front ends word the outcome.
+struct SeriesReading {
+  SeriesReadOutcome outcome = SeriesReadOutcome::ok;
+  // With ok: x[1..N] in one toolkit block (release_vector(x, 1, N)); its
+  // origin is the block. With read_error: N is the count of values read
+  // before the error, and x is null. Otherwise x is null and N is 0.
+  Vector x;
+  std::int32_t N = 0;
+  // Memory ran out while growing the block: value number R (counted from
+  // 1) and those after it were not stored. 0 when it did not happen.
+  std::int32_t truncated_at_row = 0;
+  int error_number = 0;  // with cannot_open: errno of the failed open
+};
 
-// Reads the white-space separated numbers of a text file, exactly as a loop
-// of fscanf("%lf") would, into `series`, and returns how many were stored.
-// Returns 0 after writing "File %s not found!" or "No data was read!" to
-// standard error.
-int read_series(const char* file_name);
+// Reads the file `file_name` (the name taken literally). A refused
+// first block throws FatalError("allocation failure in vector()").
+SeriesReading read_series_values(const char* file_name);
 
 }  // namespace nongauss

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "input/number_scan.h"
+#include "input/read_series.h"
 #include "numeric/heap.h"
 
 namespace nongauss {
@@ -36,11 +37,13 @@ struct ReadSeriesOptions {
   std::FILE* (*open)(const char* name, const char* mode) = std::fopen;
 };
 
-// read_series with the given scanner, resize and open routines; same
-// messages, same result, same use of `series`.
-int read_series_with(const char* file_name, const ReadSeriesOptions& options);
+// read_series_values with the given scanner, resize and open routines.
+SeriesReading read_series_with(const char* file_name, const ReadSeriesOptions& options);
 
-// read_series through the plain fscanf loop.
-int read_series_reference(const char* file_name);
+// The same from a stream already open, which is left open.
+SeriesReading read_series_stream(std::FILE* f, const ReadSeriesOptions& options = {});
+
+// read_series_values through the plain fscanf loop.
+SeriesReading read_series_reference(const char* file_name);
 
 }  // namespace nongauss

@@ -4,6 +4,7 @@
 #include <limits>
 #include <new>
 
+#include "numeric/block_scope.h"
 #include "numeric/fatal_error.h"
 #include "numeric/heap.h"
 
@@ -20,7 +21,14 @@ T* request_block(long long count, const char* message) {
     fatal_error(message);
   void* p = heap_request(static_cast<std::size_t>(count) * sizeof(T));
   if (p == nullptr) fatal_error(message);
+  track_block(p);
   return static_cast<T*>(p);
+}
+
+template <class T>
+void release_block(T* block) {
+  untrack_block(block);
+  heap_release(block);
 }
 
 template <class T>
@@ -31,7 +39,7 @@ OneBased<T> make_vector(long low, long high, const char* message) {
 
 template <class T>
 void free_vector(OneBased<T> v, long low) {
-  heap_release(v.at(low) - 1);
+  release_block(v.at(low) - 1);
 }
 
 // rows*cols+1 computed without overflow; a result that does not fit is
@@ -56,8 +64,8 @@ OneBased<OneBased<T>> make_matrix(long row_low, long row_high, long col_low, lon
 
 template <class T>
 void free_matrix(OneBased<OneBased<T>> m, long row_low, long col_low) {
-  heap_release(m[row_low].at(col_low) - 1);
-  heap_release(m.at(row_low) - 1);
+  release_block(m[row_low].at(col_low) - 1);
+  release_block(m.at(row_low) - 1);
 }
 
 }  // namespace
@@ -121,13 +129,13 @@ void release_dvector(Vector v, long low, long /*high*/) { free_vector(v, low); }
 void release_matrix(Matrix m, long row_low, long, long col_low, long) { free_matrix(m, row_low, col_low); }
 void release_dblmatrix(Matrix m, long row_low, long, long col_low, long) { free_matrix(m, row_low, col_low); }
 void release_intmatrix(IMatrix m, long row_low, long, long col_low, long) { free_matrix(m, row_low, col_low); }
-void release_submatrix(Matrix view, long row_low, long, long, long) { heap_release(view.at(row_low) - 1); }
-void release_convert_matrix(Matrix view, long row_low, long, long, long) { heap_release(view.at(row_low) - 1); }
+void release_submatrix(Matrix view, long row_low, long, long, long) { release_block(view.at(row_low) - 1); }
+void release_convert_matrix(Matrix view, long row_low, long, long, long) { release_block(view.at(row_low) - 1); }
 
 void release_f3tensor(Tensor3 t, long row_low, long, long col_low, long, long dep_low, long) {
-  heap_release(t[row_low][col_low].at(dep_low) - 1);
-  heap_release(t[row_low].at(col_low) - 1);
-  heap_release(t.at(row_low) - 1);
+  release_block(t[row_low][col_low].at(dep_low) - 1);
+  release_block(t[row_low].at(col_low) - 1);
+  release_block(t.at(row_low) - 1);
 }
 
 }  // namespace nongauss

@@ -1,9 +1,24 @@
 #pragma once
+#include <exception>
+#include <string>
 
 namespace nongauss {
 
-// Writes the three-line fatal report to standard error and ends the
-// process with status 1. The message is printed as data, never as a format.
+// A condition the toolkit cannot go on from: a refused allocation, a
+// singular matrix, a decomposition that does not converge. The message is
+// the toolkit's own ("gaussj: Singular Matrix-1", ...), kept as data.
+class FatalError : public std::exception {
+ public:
+  explicit FatalError(std::string message) : message_(std::move(message)) {}
+  const char* what() const noexcept override { return message_.c_str(); }
+  const std::string& message() const { return message_; }
+
+ private:
+  std::string message_;
+};
+
+// Throws FatalError(message). The toolkit's routines hold raw blocks when
+// they call this; whoever catches it releases them (see block_scope.h).
 [[noreturn]] void fatal_error(const char* message);
 
 }  // namespace nongauss

@@ -1,5 +1,9 @@
 // nongauss-scan: the estimate of nongauss over many files and scales.
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdio>
 #include <new>
@@ -7,18 +11,52 @@
 #include <thread>
 #include <vector>
 
-#include "engine/analysis.h"
-#include "input/read_series.h"
+#include "nongauss/nongauss.h"
 #include "scan/plot.h"
 #include "scan/progress_bar.h"
 #include "scan/scan_options.h"
-#include "scan/scan_series.h"
 #include "scan/scan_table.h"
-#include "scan/series_file.h"
 
 namespace {
 
 constexpr const char* tool = "nongauss-scan";
+
+// The values of one input: "-" is standard input; anything else is opened
+// once by the reader, so named pipes and process substitution work. A
+// directory is refused by name before it is opened.
+nongauss::ReadResult read_input(const std::string& file) {
+  using namespace nongauss;
+  if (file == "-") return read_series(stdin, "-");
+  struct stat st;
+  if (stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    ReadResult r;
+    r.status = Status::cannot_open;
+    r.error_number = EISDIR;
+    return r;
+  }
+  return read_series(file);
+}
+
+// The scan's wording of a file that gave no values.
+std::string read_failure_message(const nongauss::ReadResult& r) {
+  using nongauss::Status;
+  switch (r.status) {
+    case Status::cannot_open:
+      return std::string("cannot open: ") + std::strerror(r.error_number != 0 ? r.error_number : ENOENT);
+    case Status::no_data:
+      return "no data was read";
+    default:
+      return r.message;
+  }
+}
+
+// The scan's wording of a failed row.
+std::string row_failure_message(const nongauss::ScanRow& row, const nongauss::Result& r) {
+  using nongauss::Status;
+  if (r.status == Status::scale_overflow)
+    return "W*f = " + std::to_string(row.scale_samples) + " exceeds 2147483647";
+  return r.message;
+}
 
 // Scans every file in turn and prints its rows as soon as they are known.
 // Returns whether every row succeeded.
@@ -27,31 +65,52 @@ bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRo
   const std::size_t per_file = options.scales.size();
   ProgressBar bar(stderr, static_cast<long>(rows.size()), isatty(fileno(stderr)) == 1);
   bool all_ok = true;
+  ScanSettings settings;
+  settings.scales.assign(options.scales.begin(), options.scales.end());
+  settings.options.sampling_freq = options.sampling_freq;
+  settings.options.trend_order = options.trend_order;
+  settings.options.fit = options.fit_method == 2 ? FitMethod::svd : FitMethod::normal_equations;
+  settings.options.backward = options.backward;
+  settings.options.median = options.median;
+  settings.jobs = options.jobs;
+  settings.step_done = [&bar] { bar.advance(); };
   write_table_header(stdout, options.format);
   for (std::size_t f = 0; f < options.files.size(); ++f) {
     const std::string& file = options.files[f];
-    std::vector<ScanRow> file_rows(rows.begin() + f * per_file, rows.begin() + (f + 1) * per_file);
-    bar.clear();  // the reader may pass a warning on to standard error
-    LoadedSeries s = load_series(file);
+    ScanRow* file_rows = rows.data() + f * per_file;
     std::vector<std::string> messages;
-    if (s.status != RowStatus::ok) {
-      for (ScanRow& row : file_rows) row.status = s.status;
+    ReadResult input = read_input(file);
+    if (!input.truncation.empty()) {
+      bar.clear();
+      std::fprintf(stderr, "%s: %s: %s\n", tool, file.c_str(), input.truncation.c_str());
+    }
+    if (input.status != Status::ok) {
+      for (std::size_t k = 0; k < per_file; ++k) file_rows[k].status = input.status;
       bar.advance(static_cast<long>(per_file));
-      messages.push_back(file + ": " + s.message);
+      messages.push_back(file + ": " + read_failure_message(input));
     } else {
-      remove_mean(s.x, s.N);
-      messages = scan_series(s.x, s.N, options, file_rows, bar);
-      release_series(s);
+      const std::vector<Result> results = analyse_scales(input.series.values(), settings);
+      input = ReadResult{};  // the values are no longer needed
+      for (std::size_t k = 0; k < per_file; ++k) {
+        ScanRow& row = file_rows[k];
+        const Result& r = results[k];
+        row.status = r.status;
+        if (r.status == Status::ok) {
+          row.count = r.increments;
+          row.zeros = r.zeros;
+          row.mu3 = r.mu3;
+          row.lambda = r.lambda;
+        } else {
+          messages.push_back(file + ": W = " + std::to_string(row.scale) + ": " + row_failure_message(row, r));
+        }
+      }
     }
     if (!messages.empty()) {
       all_ok = false;
       bar.clear();
       for (const std::string& m : messages) std::fprintf(stderr, "%s: %s\n", tool, m.c_str());
     }
-    for (std::size_t k = 0; k < per_file; ++k) {
-      rows[f * per_file + k] = file_rows[k];
-      write_table_row(stdout, file_rows[k], options.format);
-    }
+    for (std::size_t k = 0; k < per_file; ++k) write_table_row(stdout, file_rows[k], options.format);
     std::fflush(stdout);
   }
   bar.clear();
@@ -62,12 +121,14 @@ bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRo
 
 int main(int argc, char** argv) {
   using namespace nongauss;
-  program_name = argc > 0 ? argv[0] : tool;
   ScanOptions options;
   std::string error;
   switch (parse_scan_options(argc, argv, std::thread::hardware_concurrency(), options, error)) {
     case ScanParse::help:
       std::fputs(scan_usage(tool).c_str(), stdout);
+      return 0;
+    case ScanParse::version:
+      std::printf("%s %s\n", tool, version());
       return 0;
     case ScanParse::error:
       std::fprintf(stderr, "%s: %s\n\n%s", tool, error.c_str(), scan_usage(tool).c_str());

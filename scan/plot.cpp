@@ -33,7 +33,7 @@ std::vector<Curve> collect_curves(const std::vector<ScanRow>& rows) {
       c.label = label;
       curves.push_back(c);
     }
-    if (row.status != RowStatus::ok) continue;
+    if (row.status != Status::ok) continue;
     curves.back().log_w.push_back(std::log10(static_cast<PLFLT>(row.scale)));
     curves.back().lambda.push_back(row.lambda);
   }

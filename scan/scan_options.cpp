@@ -21,7 +21,10 @@ std::string scan_usage(const char* program) {
          "  --jobs J          worker threads (default: the number of cores)\n"
          "  --format tsv|csv  table format (default tsv)\n"
          "  --plot FILE       draw lambda against W into FILE (.svg or .png)\n"
+         "  --version         the version of nongauss-scan\n"
          "  -h, --help        this text\n"
+         "\n"
+         "A FILE of - is standard input.\n"
          "\n"
          "Columns: file W f n K zeros mu3 lambda status. A failed row has NA for the values\n"
          "it could not compute and a status other than ok; the exit status is then 1.\n";
@@ -63,6 +66,7 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
       continue;
     }
     if (arg == "-h" || arg == "--help") return ScanParse::help;
+    if (arg == "--version") return ScanParse::version;
     if (arg == "-b") {
       o.backward = true;
       continue;

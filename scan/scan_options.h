@@ -23,7 +23,8 @@ struct ScanOptions {
 
 enum class ScanParse {
   run,    // options are complete
-  help,   // --help or -h: usage on standard output, status 0
+  help,     // --help or -h: usage on standard output, status 0
+  version,  // --version: the version on standard output, status 0
   error,  // message in `error`: message and usage on standard error, status 1
 };
 

@@ -2,22 +2,6 @@
 
 namespace nongauss {
 
-const char* status_word(RowStatus status) {
-  switch (status) {
-    case RowStatus::ok:
-      return "ok";
-    case RowStatus::cannot_open:
-      return "cannot_open";
-    case RowStatus::no_data:
-      return "no_data";
-    case RowStatus::too_short:
-      return "too_short";
-    case RowStatus::scale_overflow:
-      return "scale_overflow";
-  }
-  return "unknown";
-}
-
 namespace {
 
 void write_csv_field(std::FILE* out, const std::string& text) {
@@ -48,16 +32,16 @@ void write_table_row(std::FILE* out, const ScanRow& row, TableFormat format) {
     std::fputs(row.file.c_str(), out);
   std::fprintf(out, "%c%ld%c%ld%c", sep, static_cast<long>(row.scale), sep, static_cast<long>(row.sampling_freq),
                sep);
-  if (row.status == RowStatus::scale_overflow)
+  if (row.status == Status::scale_overflow)
     std::fputs("NA", out);
   else
     std::fprintf(out, "%lld", static_cast<long long>(row.scale_samples));
-  if (row.status == RowStatus::ok)
+  if (row.status == Status::ok)
     std::fprintf(out, "%c%ld%c%ld%c%lf%c%lf", sep, static_cast<long>(row.count), sep,
                  static_cast<long>(row.zeros), sep, row.mu3, sep, row.lambda);
   else
     std::fprintf(out, "%cNA%cNA%cNA%cNA", sep, sep, sep, sep);
-  std::fprintf(out, "%c%s\n", sep, status_word(row.status));
+  std::fprintf(out, "%c%s\n", sep, status_name(row.status));
 }
 
 }  // namespace nongauss

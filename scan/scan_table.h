@@ -4,29 +4,21 @@
 #include <cstdio>
 #include <string>
 
+#include "nongauss/nongauss.h"
+
 namespace nongauss {
 
-// Why a row has no estimate. The names are the words of the status column.
-enum class RowStatus {
-  ok,              // the estimate was computed
-  cannot_open,     // the file could not be opened
-  no_data,         // the file holds no number the reader could take
-  too_short,       // fewer samples than the scale needs: n, or 2n when detrending
-  scale_overflow,  // W * f does not fit a 32-bit signed integer
-};
-
-const char* status_word(RowStatus status);
 
 struct ScanRow {
   std::string file;
   std::int32_t scale = 1;          // W
   std::int32_t sampling_freq = 1;  // f
   std::int64_t scale_samples = 1;  // n = W * f; beyond 32 bits only with scale_overflow
-  std::int32_t count = 0;          // K, the number of increments
-  std::int32_t zeros = 0;          // increments exactly 0 after centring
+  long count = 0;                  // K, the number of increments
+  long zeros = 0;                  // increments exactly 0 after centring
   double mu3 = 0.0;
   double lambda = 0.0;
-  RowStatus status = RowStatus::ok;
+  Status status = Status::ok;  // its word in the status column is status_name(status)
 };
 
 enum class TableFormat { tsv, csv };

@@ -2,6 +2,8 @@
 // fatal report through which every refusal ends the process.
 #include <gtest/gtest.h>
 
+#include "support/fatal_exit.h"
+
 #include <cstdint>
 
 #include "numeric/arrays.h"
@@ -13,10 +15,10 @@ namespace {
 const char* const kFatal = "Fatal run-time error...\n";
 
 TEST(FatalError, WritesThreeLinesAndExitsWithOne) {
-  EXPECT_EXIT(fatal_error("x"), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(FATAL_EXIT(fatal_error("x")), ::testing::ExitedWithCode(1),
               "^Fatal run-time error\\.\\.\\.\nx\n\\.\\.\\.now exiting to system\\.\\.\\.\n$");
   // The message is data: a conversion in it is printed as it stands.
-  EXPECT_EXIT(fatal_error("100%s %d"), ::testing::ExitedWithCode(1), "\n100%s %d\n");
+  EXPECT_EXIT(FATAL_EXIT(fatal_error("100%s %d")), ::testing::ExitedWithCode(1), "\n100%s %d\n");
 }
 
 TEST(Vector, HandleReachesBlockPositions) {
@@ -50,15 +52,15 @@ TEST(Vector, NonPositiveElementCountsAreRefused) {
     long low, high;
   } cases[] = {{1, -1}, {1, -2}, {10, 1}};
   for (const Case& c : cases) {
-    EXPECT_EXIT(vector(c.low, c.high), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(FATAL_EXIT(vector(c.low, c.high)), ::testing::ExitedWithCode(1),
                 std::string(kFatal) + "allocation failure in vector\\(\\)\n");
   }
-  EXPECT_EXIT(ivector(1, -1), ::testing::ExitedWithCode(1), "allocation failure in ivector\\(\\)\n");
-  EXPECT_EXIT(cvector(1, -1), ::testing::ExitedWithCode(1), "allocation failure in cvector\\(\\)\n");
-  EXPECT_EXIT(lvector(1, -1), ::testing::ExitedWithCode(1), "allocation failure in lvector\\(\\)\n");
-  EXPECT_EXIT(dvector(1, -1), ::testing::ExitedWithCode(1), "allocation failure in dvector\\(\\)\n");
+  EXPECT_EXIT(FATAL_EXIT(ivector(1, -1)), ::testing::ExitedWithCode(1), "allocation failure in ivector\\(\\)\n");
+  EXPECT_EXIT(FATAL_EXIT(cvector(1, -1)), ::testing::ExitedWithCode(1), "allocation failure in cvector\\(\\)\n");
+  EXPECT_EXIT(FATAL_EXIT(lvector(1, -1)), ::testing::ExitedWithCode(1), "allocation failure in lvector\\(\\)\n");
+  EXPECT_EXIT(FATAL_EXIT(dvector(1, -1)), ::testing::ExitedWithCode(1), "allocation failure in dvector\\(\\)\n");
   // A count whose byte size does not fit is refused the same way.
-  EXPECT_EXIT(vector(1, 1L << 62), ::testing::ExitedWithCode(1), "allocation failure in vector\\(\\)\n");
+  EXPECT_EXIT(FATAL_EXIT(vector(1, 1L << 62)), ::testing::ExitedWithCode(1), "allocation failure in vector\\(\\)\n");
 }
 
 TEST(Matrix, ElementsAreOneContiguousRowMajorRun) {
@@ -86,13 +88,13 @@ TEST(Matrix, ElementsAreOneContiguousRowMajorRun) {
 
 TEST(Matrix, RefusalsNameTheBlockAndTheMatrixRoutine) {
   const long huge = 1L << 62;
-  EXPECT_EXIT(matrix(1, 2, 1, huge), ::testing::ExitedWithCode(1), "allocation failure 2 in matrix\\(\\)\n");
+  EXPECT_EXIT(FATAL_EXIT(matrix(1, 2, 1, huge)), ::testing::ExitedWithCode(1), "allocation failure 2 in matrix\\(\\)\n");
   // dblmatrix and intmatrix report as matrix() does.
-  EXPECT_EXIT(dblmatrix(1, 2, 1, huge), ::testing::ExitedWithCode(1), "allocation failure 2 in matrix\\(\\)\n");
-  EXPECT_EXIT(intmatrix(1, 2, 1, huge), ::testing::ExitedWithCode(1), "allocation failure 2 in matrix\\(\\)\n");
-  EXPECT_EXIT(matrix(1, huge, 1, 2), ::testing::ExitedWithCode(1), "allocation failure 1 in matrix\\(\\)\n");
+  EXPECT_EXIT(FATAL_EXIT(dblmatrix(1, 2, 1, huge)), ::testing::ExitedWithCode(1), "allocation failure 2 in matrix\\(\\)\n");
+  EXPECT_EXIT(FATAL_EXIT(intmatrix(1, 2, 1, huge)), ::testing::ExitedWithCode(1), "allocation failure 2 in matrix\\(\\)\n");
+  EXPECT_EXIT(FATAL_EXIT(matrix(1, huge, 1, 2)), ::testing::ExitedWithCode(1), "allocation failure 1 in matrix\\(\\)\n");
   // A matrix without rows has no place for its first row.
-  EXPECT_EXIT(matrix(1, 0, 1, 2), ::testing::ExitedWithCode(1), "allocation failure 1 in matrix\\(\\)\n");
+  EXPECT_EXIT(FATAL_EXIT(matrix(1, 0, 1, 2)), ::testing::ExitedWithCode(1), "allocation failure 1 in matrix\\(\\)\n");
 }
 
 TEST(Views, SubmatrixAndConvertMatrixShareElements) {
@@ -131,9 +133,9 @@ TEST(Tensor, ElementsFollowRowColumnDepthOrder) {
         EXPECT_EQ(&t[i][j][k], first + ((i - 1) * 3 + j) * 4 + (k - 1));
       }
   release_f3tensor(t, 1, 2, 0, 2, 1, 4);
-  EXPECT_EXIT(f3tensor(1, 2, 1, 2, 1, 1L << 62), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(FATAL_EXIT(f3tensor(1, 2, 1, 2, 1, 1L << 62)), ::testing::ExitedWithCode(1),
               "allocation failure 3 in f3tensor\\(\\)\n");
-  EXPECT_EXIT(f3tensor(1, 0, 1, 2, 1, 2), ::testing::ExitedWithCode(1), "allocation failure 1 in f3tensor\\(\\)\n");
+  EXPECT_EXIT(FATAL_EXIT(f3tensor(1, 0, 1, 2, 1, 2)), ::testing::ExitedWithCode(1), "allocation failure 1 in f3tensor\\(\\)\n");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // the whole run's reports on the worked series.
 #include <gtest/gtest.h>
 
+#include "support/fatal_exit.h"
+
 #include <cmath>
 #include <random>
 #include <string>
@@ -123,7 +125,7 @@ TEST(DetrendedIncrements, HighestOrderAndIdenticalSamples) {
 
 TEST(DetrendedIncrements, SeriesShorterThanTwoWindowsHalvesIsFatal) {
   const std::vector<double> x(7, 1.0);  // N = 2n - 1 for n = 4
-  EXPECT_EXIT(increments_of(x, 4, 2, 1, false), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(FATAL_EXIT(increments_of(x, 4, 2, 1, false)), ::testing::ExitedWithCode(1),
               "^Fatal run-time error\\.\\.\\.\nThe data length is not enough!\n\n\\.\\.\\.now exiting to system\\.\\.\\.\n$");
 }
 

@@ -4,6 +4,8 @@
 // the binary's printed lines.
 #include <gtest/gtest.h>
 
+#include "support/fatal_exit.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -436,9 +438,9 @@ TEST(FatalPathsDeathTest, FastPathEndsTheProcessWithTheReferenceMessage) {
     const int N = f.n == 5 ? 2 * f.n - 1 : 3 * f.n + 1;
     OwnedVector x(mean_removed(make_series(Shape::gaussian, N, rng)));
     OwnedVector d(increment_capacity(N, f.n));
-    EXPECT_EXIT(detrended_increments_reference(x.get(), N, f.n, f.ma, f.fit_method, true, d.get(), nullptr),
+    EXPECT_EXIT(FATAL_EXIT(detrended_increments_reference(x.get(), N, f.n, f.ma, f.fit_method, true, d.get(), nullptr)),
                 ::testing::ExitedWithCode(1), f.message);
-    EXPECT_EXIT(detrended_increments(x.get(), N, f.n, f.ma, f.fit_method, true, d.get(), nullptr),
+    EXPECT_EXIT(FATAL_EXIT(detrended_increments(x.get(), N, f.n, f.ma, f.fit_method, true, d.get(), nullptr)),
                 ::testing::ExitedWithCode(1), f.message);
   }
 }

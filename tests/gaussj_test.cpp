@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fatal_exit.h"
+
 #include <cmath>
 #include <limits>
 #include <random>
@@ -176,7 +178,7 @@ TEST(GaussjDeathTest, SingularMatrices) {
       {"NaN in pass 2", {{kNaN, kNaN, 0.0}, {kNaN, kNaN, 0.0}, {0.0, 0.0, 1.0}}, "gaussj: Singular Matrix-1"},
   };
   for (const auto& c : cases) {
-    EXPECT_EXIT(solve_with_unit_rhs(c.a), ::testing::ExitedWithCode(1), fatal_report(c.message))
+    EXPECT_EXIT(FATAL_EXIT(solve_with_unit_rhs(c.a)), ::testing::ExitedWithCode(1), fatal_report(c.message))
         << c.name;
   }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fatal_exit.h"
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -151,7 +153,7 @@ void fit_without_points() {
 
 // The normal matrix stays all zero.
 TEST(NormalPolyfitDeathTest, NoPointsIsSingular) {
-  EXPECT_EXIT(fit_without_points(), ::testing::ExitedWithCode(1), fatal_report("gaussj: Singular Matrix-2"));
+  EXPECT_EXIT(FATAL_EXIT(fit_without_points()), ::testing::ExitedWithCode(1), fatal_report("gaussj: Singular Matrix-2"));
 }
 
 // Working storage: rhs, basis and normal_matrix are requested in that

@@ -10,6 +10,7 @@
 
 #include "input/read_series.h"
 #include "input/series_reader.h"
+#include "nongauss/nongauss.h"
 #include "number_corpus.h"
 #include "support/run_tool.h"
 
@@ -54,9 +55,23 @@ void* recording_resize(void* block, std::size_t bytes) {
 
 struct ReadOutcome {
   int count = 0;
-  std::string err;                 // everything written to standard error
-  std::vector<double> values;      // series[1..count]
+  std::string err;             // the outcome as the command line words it on standard error
+  std::vector<double> values;  // x[1..count]
+  bool holds_block = false;    // whether the reading handed out a block
 };
+
+// A reading worded as the command line writes it to standard error, with
+// `program` as its name.
+std::string worded(const std::string& path, const SeriesReading& r, const std::string& program) {
+  if (r.outcome == SeriesReadOutcome::cannot_open) return "File " + path + " not found!\n";
+  std::string err = "Input file: " + path + ".\n";
+  if (r.truncated_at_row != 0)
+    err += program + ": insufficient memory, truncating input at row " + std::to_string(r.truncated_at_row) + "\n";
+  if (r.outcome == SeriesReadOutcome::no_data) err += "No data was read!\n";
+  if (r.outcome == SeriesReadOutcome::read_error)
+    err += "Read error in " + path + " after row " + std::to_string(r.N) + "!\n";
+  return err;
+}
 
 class ReadSeries : public ::testing::Test {
  protected:
@@ -66,21 +81,29 @@ class ReadSeries : public ::testing::Test {
   // Releases the block (the slot keeps one after every outcome but a
   // missing file) and forgets the recorded resizes.
   static void reset() {
-    if (series.origin() != nullptr) release_vector(series, 1, 0);
-    series = Vector();
     program_name = "nongauss";
     resize_requests.clear();
     refuse_doubles = 0;
   }
 
+  // Reads, checks that nothing was written to standard error, and releases
+  // the block.
   static ReadOutcome read_path(const std::string& path, const ReadSeriesOptions& options) {
     ReadOutcome out;
     ::testing::internal::CaptureStderr();
-    out.count = read_series_with(path.c_str(), options);
-    out.err = ::testing::internal::GetCapturedStderr();
-    for (int i = 1; i <= out.count; ++i) out.values.push_back(series[i]);
+    const SeriesReading r = read_series_with(path.c_str(), options);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    out.err = worded(path, r, program_name);
+    out.holds_block = r.x.origin() != nullptr;
+    if (r.outcome == SeriesReadOutcome::ok) {
+      out.count = r.N;
+      for (int i = 1; i <= r.N; ++i) out.values.push_back(r.x[i]);
+      release_vector(r.x, 1, r.N);
+    }
     return out;
   }
+
+  static inline std::string program_name = "nongauss";
 
   static ReadOutcome read(const TempFile& file, ReadSeriesOptions options = {}) {
     options.resize = recording_resize;
@@ -122,13 +145,13 @@ TEST_F(ReadSeries, PlainFilesGiveTheirNumbersInOrder) {
   }
 }
 
-TEST_F(ReadSeries, NothingConvertedIsReportedAndKeepsTheBlock) {
+TEST_F(ReadSeries, NothingConvertedIsReportedAndReleasesTheBlock) {
   for (const std::string contents : {"", "   \n\n", "abc 1 2\n", "-", "x"}) {
     SCOPED_TRACE(contents);
     const ReadOutcome out = read_contents(contents);
     EXPECT_EQ(out.count, 0);
     EXPECT_EQ(out.err, input_line() + "No data was read!\n");
-    EXPECT_NE(series.origin(), nullptr);
+    EXPECT_FALSE(out.holds_block);
     reset();
   }
 }
@@ -137,19 +160,44 @@ TEST_F(ReadSeries, MissingFileWritesOnlyNotFound) {
   const std::string path = "/nonexistent-dir/no such file.txt";
   const ReadOutcome out = read_path(path, ReadSeriesOptions{});
   EXPECT_EQ(out.count, 0);
-  EXPECT_EQ(out.err, "File " + path + " not found!\n");
-  EXPECT_EQ(series.origin(), nullptr);
+  EXPECT_FALSE(out.holds_block);
 }
 
-TEST_F(ReadSeries, PublicEntryUsesTheSameReader) {
+TEST_F(ReadSeries, PublicEntriesUseTheSameReaderAndWordTheOutcome) {
   TempFile file("3 1e-2 -4\n");
   ::testing::internal::CaptureStderr();
-  const int n = read_series(file.path().c_str());
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Input file: " + file.path() + ".\n");
-  ASSERT_EQ(n, 3);
-  EXPECT_EQ(series[1], 3);
-  EXPECT_EQ(series[2], 1e-2);
-  EXPECT_EQ(series[3], -4);
+  ReadResult r = read_series(file.path());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ASSERT_EQ(r.status, Status::ok);
+  EXPECT_EQ(std::vector<double>(r.series.values().begin(), r.series.values().end()),
+            (std::vector<double>{3, 1e-2, -4}));
+
+  // A stream is read to its end and left open.
+  std::FILE* f = std::fopen(file.path().c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  r = read_series(f, "stdin");
+  EXPECT_EQ(r.status, Status::ok);
+  EXPECT_EQ(r.series.size(), 3u);
+  EXPECT_EQ(std::fgetc(f), EOF);
+  std::fclose(f);
+
+  struct Case {
+    std::string contents;  // empty: no file at all
+    Status status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"", Status::cannot_open, "File /nonexistent-dir/x not found!"},
+      {"abc", Status::no_data, "No data was read!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    TempFile data(c.contents);
+    const ReadResult got = read_series(c.contents.empty() ? "/nonexistent-dir/x" : data.path());
+    EXPECT_EQ(got.status, c.status);
+    EXPECT_EQ(got.message, c.message);
+    EXPECT_EQ(got.series.size(), 0u);
+  }
 }
 
 // Values that tell their position apart and need all 17 digits.
@@ -206,8 +254,7 @@ TEST_F(ReadSeries, RefusedFirstGrowthLeavesNoData) {
   const ReadOutcome out = read_contents("1 2 3\n");
   EXPECT_EQ(out.count, 0);
   EXPECT_EQ(out.err, input_line() + "nongauss: insufficient memory, truncating input at row 1\nNo data was read!\n");
-  // The first block stays in the slot, so the caller can release it.
-  EXPECT_NE(series.origin(), nullptr);
+  EXPECT_FALSE(out.holds_block);
 }
 
 // A stream that yields "1 2 3 " and then fails as a disk or network file
@@ -267,13 +314,12 @@ TEST_F(ReadSeries, TrickyInputsReadAsTheFscanfLoopReadsThem) {
 
 TEST_F(ReadSeries, ReferenceReaderIsTheFscanfLoop) {
   TempFile file("1 2e 0x10 nan(5) 7");
-  ::testing::internal::CaptureStderr();
-  const int n = read_series_reference(file.path().c_str());
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Input file: " + file.path() + ".\n");
-  ASSERT_EQ(n, 4);
-  const std::vector<double> got = {series[1], series[2], series[3]};
+  const SeriesReading r = read_series_reference(file.path().c_str());
+  ASSERT_EQ(r.N, 4);
+  const std::vector<double> got = {r.x[1], r.x[2], r.x[3]};
   EXPECT_EQ(got, (std::vector<double>{1, 2, 16}));
-  EXPECT_TRUE(std::isnan(series[4]));
+  EXPECT_TRUE(std::isnan(r.x[4]));
+  release_vector(r.x, 1, r.N);
 }
 
 // The platform conversion's behaviour on the forms most likely to be

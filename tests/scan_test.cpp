@@ -507,3 +507,93 @@ TEST(ScanProgress, BarOnlyOnATerminal) {
 
 }  // namespace
 }  // namespace nongauss
+
+namespace nongauss {
+namespace {
+
+// The rows of `file` with its name replaced, so that inputs read by other
+// names can be compared with it.
+std::string rows_renamed(const std::string& table, const std::string& from, const std::string& to) {
+  std::string out;
+  std::istringstream in(table);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(from + "\t", 0) == 0) line = to + line.substr(from.size());
+    out += line + "\n";
+  }
+  return out;
+}
+
+TEST(ScanInputs, StandardInputPipesAndProcessSubstitutionGiveTheFilesRows) {
+  TempFile data(make_series(Shape::heavy_tailed, 3000, 31));
+  const ToolResult direct = run_scan({"--scales", "1,7,40", "-d", "2", data.path()});
+  ASSERT_EQ(direct.status, 0) << direct.err;
+  const std::string exe = NONGAUSS_SCAN_EXE;
+  const std::string scan = exe + " --scales 1,7,40 -d 2 ";
+  struct Case {
+    const char* name;
+    std::string script;  // a bash command line
+    std::string shown;   // the file column it prints; empty: whatever name bash gave it
+  };
+  const std::string fifo = data.path() + ".fifo";
+  const Case cases[] = {
+      {"standard input", scan + "- < '" + data.path() + "'", "-"},
+      {"process substitution", scan + "<(cat '" + data.path() + "')", ""},
+      {"named pipe", "mkfifo '" + fifo + "' && (cat '" + data.path() + "' > '" + fifo + "' &) && " + scan + "'" +
+                         fifo + "'; s=$?; rm -f '" + fifo + "'; exit $s",
+       fifo},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ToolResult r = run_tool("/bin/bash", {"-c", c.script});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<Row> rows = parse_table(r.out);
+    ASSERT_EQ(rows.size(), 3u);
+    const std::string shown = c.shown.empty() ? rows[0][0] : c.shown;
+    EXPECT_EQ(r.out, rows_renamed(direct.out, data.path(), shown));
+  }
+}
+
+TEST(ScanErrors, SingularFitsFailTheirRowsAloneAndTheScanGoesOn) {
+  // White noise over 70..76 with trend order 72 (limited to n - 1): the
+  // normal matrix of the widest fits is numerically singular.
+  TempFile data(make_series(Shape::gaussian, 2000, 1));
+  TempFile dir_marker("");
+  const std::string dir = dir_marker.path().substr(0, dir_marker.path().rfind('/'));
+  for (const char* jobs : {"1", "2"}) {
+    SCOPED_TRACE(jobs);
+    const ToolResult r = run_scan({"--scales", "70:76", "-d", "72", "--jobs", jobs, data.path(), dir});
+    EXPECT_EQ(r.status, 1);
+    const std::vector<Row> rows = parse_table(r.out);
+    ASSERT_EQ(rows.size(), 14u);
+    int failed = 0;
+    for (std::size_t i = 0; i < 7; ++i) {
+      const Row& row = rows[i];
+      if (row[kStatus] == "numerical_failure") {
+        ++failed;
+        EXPECT_EQ(row[kLambda], "NA");
+        EXPECT_NE(r.err.find("nongauss-scan: " + data.path() + ": W = " + row[kW] + ": gaussj: Singular Matrix"),
+                  std::string::npos)
+            << r.err;
+        // nongauss ends with the same fatal report for that scale.
+        EXPECT_FALSE(nongauss_at(data.path(), {"-d", "72"}, row[kW]).ran);
+      } else {
+        EXPECT_EQ(row[kStatus], "ok");
+      }
+    }
+    EXPECT_GT(failed, 0);
+    EXPECT_LT(failed, 7);
+    // A directory among the files is refused by name, and its rows say so.
+    for (std::size_t i = 7; i < 14; ++i) EXPECT_EQ(rows[i][kStatus], "cannot_open");
+    EXPECT_NE(r.err.find(dir + ": cannot open: Is a directory"), std::string::npos) << r.err;
+  }
+}
+
+TEST(ScanUsage, VersionPrintsTheProjectsVersion) {
+  const ToolResult r = run_scan({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(testing::contains_regex(r.out, "^nongauss-scan [0-9]+\\.[0-9]+\\.[0-9]+\n$")) << r.out;
+}
+
+}  // namespace
+}  // namespace nongauss

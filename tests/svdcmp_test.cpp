@@ -1,6 +1,8 @@
 #include "numeric/svdcmp.h"
 
 #include <gtest/gtest.h>
+
+#include "support/fatal_exit.h"
 #include <malloc.h>
 
 #include <algorithm>
@@ -248,11 +250,10 @@ TEST(SvdcmpDeathTest, NonFiniteInputEndsAtIterationLimit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EXIT(
-        {
+    EXPECT_EXIT(FATAL_EXIT({
           Svd s(c.m, c.n, c.A);
           s.run();
-        },
+        }),
         testing::ExitedWithCode(1), kNoConvergence);
   }
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <span>
@@ -127,13 +128,20 @@ struct ReadResult {
   // When memory ran out part-way, the values read so far are kept and this
   // says so ("insufficient memory, truncating input at row R"); else empty.
   std::string truncation;
+  int error_number = 0;  // errno of a failed open, when the system gave one
   Series series;
 };
 
 // Reads the white-space separated numbers of a text file exactly as the
 // nongauss tool does: up to the end or the first text that is not a number.
-// "-" reads standard input. Each input is opened once, so named pipes work.
+// The path is taken literally ("-" is a file of that name). The file is
+// opened once and read front to back, so named pipes work.
 ReadResult read_series(const std::string& path);
+
+// The same from a stream the caller opened (standard input, say); the
+// stream is read to its end or first non-number and left open; `name`
+// stands for it in messages.
+ReadResult read_series(std::FILE* stream, const std::string& name = "-");
 
 // Many scales of one series.
 struct ScanSettings {
