@@ -46,17 +46,21 @@ def library_version() -> str:
     return match.group(1)
 
 
+VERSION = library_version()
+
 extension = Pybind11Extension(
     "nongauss._core",
     ["python/core_binding.cpp", *library_sources()],
     include_dirs=[str(ROOT), str(ROOT / "include")],
     libraries=LINK_LIBRARIES,
+    # As CMakeLists.txt defines it for the engine.
+    define_macros=[("NONGAUSS_VERSION", f'"{VERSION}"')],
     cxx_std=20,
     extra_compile_args=COMPILE_FLAGS,
 )
 
 setup(
-    version=library_version(),
+    version=VERSION,
     ext_modules=[extension],
     # Two compilers at a time, as the project's builds do on two cores.
     options={"build_ext": {"parallel": 2}},

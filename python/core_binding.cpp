@@ -95,7 +95,7 @@ py::list analyse_scales(DoubleArray values, const std::vector<int>& scales, int 
   return out;
 }
 
-// Returns (status, message, truncation, values). The values stay in the
+// Returns (status, message, truncation, errno, values). The values stay in the
 // library's Series, owned by the returned array through a capsule, so a long
 // series is not copied.
 py::tuple read_series(const std::string& path) {
@@ -109,12 +109,13 @@ py::tuple read_series(const std::string& path) {
   std::string truncation = result->truncation;
   auto owner = std::make_unique<nongauss::Series>(std::move(result->series));
   const std::span<const double> values = owner->values();
-  if (values.empty()) return py::make_tuple(status, message, truncation, py::array_t<double>(0));
+  const int error_number = result->error_number;
+  if (values.empty()) return py::make_tuple(status, message, truncation, error_number, py::array_t<double>(0));
   py::capsule capsule(owner.get(), [](void* p) { delete static_cast<nongauss::Series*>(p); });
   owner.release();
   py::array_t<double> array({static_cast<py::ssize_t>(values.size())}, {static_cast<py::ssize_t>(sizeof(double))},
                             values.data(), capsule);
-  return py::make_tuple(status, message, truncation, array);
+  return py::make_tuple(status, message, truncation, error_number, array);
 }
 
 }  // namespace

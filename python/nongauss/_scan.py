@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import errno
 import operator
 import os
 import warnings
@@ -13,6 +14,7 @@ import pandas as pd
 
 from . import _core
 from ._arguments import INT32_MAX, as_count, as_int32, fit_is_svd, series_copy
+from ._read import read_file
 
 DEFAULT_SEED: int = _core.DEFAULT_SEED
 DEFAULT_LEVEL: float = _core.DEFAULT_LEVEL
@@ -133,20 +135,31 @@ def scan_rows(name: str, values: np.ndarray, scales: list[int], settings: Mappin
             row["n"] = None
         if r["status"] != "ok":
             row.update(K=None, zeros=None)
-            if r["message"]:
-                row["message"] = f"{name}: W = {w}: {r['message'].strip()}"
+            reason = r["message"].strip()
+            if r["status"] == "scale_overflow":
+                reason = f"W*f = {w * max(1, settings['sampling_freq'])} exceeds 2147483647"
+            row["message"] = f"{name}: W = {w}: {reason or r['status']}"
         rows.append(row)
     return rows
+
+
+def _read_failure_message(status: str, message: str, error_number: int) -> str:
+    """nongauss-scan's wording of a file that gave no values."""
+    if status == "cannot_open":
+        return "cannot open: " + os.strerror(error_number or errno.ENOENT)
+    if status == "no_data":
+        return "no data was read"
+    return message.strip() or status
 
 
 def scan_file_rows(path: Any, scales: list[int], settings: Mapping[str, Any]) -> list[dict[str, Any]]:
     """The rows of the series in a file; a file that cannot be read gives
     one failed row per scale."""
     name = os.fsdecode(os.fspath(path))
-    status, message, truncation, values = _core.read_series(name)
+    status, message, truncation, error_number, values = read_file(name)
     if status in _READ_FAILURES:
         rows = _failed_rows(name, scales, max(1, settings["sampling_freq"]), status)
-        rows[0]["message"] = f"{name}: {message.strip() or status}"
+        rows[0]["message"] = f"{name}: {_read_failure_message(status, message, error_number)}"
         return rows
     if truncation:
         warnings.warn(f"{name}: {truncation.strip()}", RuntimeWarning, stacklevel=3)

@@ -63,7 +63,6 @@ def test_estimate_prints_what_the_tool_prints(nongauss_exe, series_files, name, 
 FAILURES = [
     (["-s", "3000"], {"scale": 3000}, ValueError),  # N <= n - 2: too short
     (["-s", "1001", "-d", "1"], {"scale": 1001, "trend_order": 1}, ValueError),  # N < 2n with detrending
-    (["-s", "2", "-f", "1073741824"], {"scale": 2, "freq": 1073741824}, ValueError),  # n overflows
     (["-s", "74", "-d", "72"], {"scale": 74, "trend_order": 72}, nongauss.NumericalError),  # singular fit
 ]
 

@@ -39,9 +39,10 @@ def test_reading_stops_where_the_tool_stops(tmp_path, nongauss_exe, text, expect
 
 def test_a_file_that_cannot_be_opened_raises_oserror(tmp_path, nongauss_exe):
     path = tmp_path / "absent.txt"
-    with pytest.raises(OSError) as failure:
+    with pytest.raises(FileNotFoundError) as failure:
         nongauss.read_series(path)
-    assert str(failure.value) in run(nongauss_exe, str(path)).stderr
+    assert failure.value.filename == str(path)
+    assert failure.value.strerror in run(nongauss_exe, str(path)).stderr
 
 
 @pytest.mark.parametrize("text", ["", "no numbers here\n", "   \n\t"])
@@ -53,6 +54,7 @@ def test_a_file_without_numbers_raises_valueerror(tmp_path, nongauss_exe, text):
     assert str(failure.value) in run(nongauss_exe, str(path)).stderr
 
 
-def test_a_directory_is_refused(tmp_path: Path):
-    with pytest.raises((OSError, ValueError)):
+def test_a_directory_is_refused_by_name(tmp_path: Path):
+    with pytest.raises(IsADirectoryError) as failure:
         nongauss.read_series(tmp_path)
+    assert failure.value.filename == str(tmp_path)

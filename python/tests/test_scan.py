@@ -51,7 +51,7 @@ CASES = [
     # (tool options, scan keywords, scales, files by fixture name or path)
     ([], {}, SCALES, EUSTOCK),
     (["-d", "2", "-m", "2", "-b"], {"trend_order": 2, "method": "svd", "backward": True},
-     [1, 5, 50, 999, 1000, 1001, 3000], ["gauss2000", "rounded", "missing", "nonum"]),
+     [1, 5, 50, 999, 1000, 1001, 3000], ["gauss2000", "rounded", "missing", "nonum", "directory"]),
     (["-c", "-f", "3"], {"median": True, "freq": 3}, [1, 7, 40, 1000000000], ["rounded", "gauss2000"]),
     (["-d", "72"], {"trend_order": 72}, list(range(70, 77)), ["gauss2000"]),
     (["-d", "1", "-m", "1", "-c"], {"trend_order": 1, "method": "normal", "median": True}, [2, 3, 4, 6, 9],
@@ -64,7 +64,7 @@ def scan_inputs(series_files, tmp_path):
     nonum = tmp_path / "nonum.txt"
     nonum.write_text("no numbers\n")
     named = {name: str(path) for name, path in series_files.items()}
-    named.update(missing=str(tmp_path / "missing.txt"), nonum=str(nonum))
+    named.update(missing=str(tmp_path / "missing.txt"), nonum=str(nonum), directory=str(tmp_path))
     return named
 
 
