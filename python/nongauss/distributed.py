@@ -42,7 +42,8 @@ def scan_files(
     **options
         The keyword arguments of ``scan`` (``freq``, ``trend_order``,
         ``method``, ``jobs``, ``surrogates``, ...). ``jobs`` is the number of
-        threads of each task.
+        threads of each task, 1 unless given: a worker runs as many tasks at
+        once as it has threads.
 
     Returns
     -------
@@ -55,7 +56,7 @@ def scan_files(
     unknown = set(options) - set(inspect.signature(scan_settings).parameters)
     if unknown:
         raise TypeError(f"scan_files() got unknown options {sorted(unknown)}")
-    settings = scan_settings(**options)
+    settings = scan_settings(**{"jobs": 1, **options})
     w_list = scale_list(scales)
     if isinstance(paths, (str, bytes, os.PathLike)):
         raise TypeError("paths must be a sequence of paths, not a single path")

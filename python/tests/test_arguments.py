@@ -7,6 +7,7 @@ from concurrent.futures import ThreadPoolExecutor
 import numpy as np
 import pandas as pd
 import pytest
+from conftest import run
 
 import nongauss
 
@@ -112,5 +113,5 @@ def test_two_threads_at_once_give_the_results_of_one():
     assert repr(together) == repr(alone)
 
 
-def test_version_is_the_librarys():
-    assert nongauss.__version__ and nongauss.__version__.count(".") == 2
+def test_version_is_the_librarys(scan_exe):
+    assert run(scan_exe, "--version").stdout == f"nongauss-scan {nongauss.__version__}\n"
