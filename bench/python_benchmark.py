@@ -107,7 +107,8 @@ def main() -> int:
     print()
     print("| run | what | median s |")
     print("|---|---|---:|")
-    print(f"| tool | `{args.exe} {path.relative_to(ROOT) if path.is_relative_to(ROOT) else path}` | {median['tool']:.3f} |")
+    shown = [p.resolve().relative_to(ROOT) if p.resolve().is_relative_to(ROOT) else p for p in (args.exe, path)]
+    print(f"| tool | `{shown[0]} {shown[1]}` | {median['tool']:.3f} |")
     print(f"| estimate | `nongauss.estimate(x)`, x a numpy array of the same values | {median['estimate']:.3f} |")
     print(f"| threads | two `nongauss.estimate` calls at once on two threads | {median['threads']:.3f} |")
     print()

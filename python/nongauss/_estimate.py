@@ -98,6 +98,8 @@ def estimate(
         not converge) or memory runs out.
     """
     values = series_copy(x, "x")
+    if values.size == 0:
+        raise ValueError("x is empty")
     result = _core.analyse(
         values,
         as_int32(scale, "scale"),

@@ -86,7 +86,7 @@ def test_read_only_arrays_are_accepted():
         (VALUES, {"scale": 700}, ValueError, ""),
         (VALUES, {"scale": 301, "trend_order": 1}, ValueError, "The data length is not enough!"),
         (VALUES, {"scale": 2, "freq": 1 << 30}, ValueError, "exceeds 2147483647"),
-        ([], {}, ValueError, ""),
+        ([], {}, ValueError, "x is empty"),
     ],
 )
 def test_bad_arguments_raise_with_the_reason(x, keywords, error, reason):
