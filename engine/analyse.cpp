@@ -20,9 +20,14 @@ namespace nongauss {
 Result analyse_consuming(std::span<double> series, const Options& options, const ProgressLines& progress) {
   const LimitedOptions limited = limit_options(options);
   if (limited.status != Status::ok) return failed_result(limited.status, scale_overflow_message(limited));
-  if (series.empty()) return failed_result(Status::no_data, "No data was read!");
+  auto failure = [&](Status status, std::string message) {
+    Result r = failed_result(status, std::move(message));
+    r.samples = limited.samples;
+    return r;
+  };
+  if (series.empty()) return failure(Status::no_data, "No data was read!");
   if (series.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-    return failed_result(Status::invalid_option, "the series has more than 2147483647 values");
+    return failure(Status::invalid_option, "the series has more than 2147483647 values");
 
   const int N = static_cast<int>(series.size());
   const ScaleOptions scale = scale_options_of(limited);
@@ -47,9 +52,9 @@ Result analyse_consuming(std::span<double> series, const Options& options, const
     r.lambda2 = e.lambda2;
     r.segments = r.increments > 0 ? 1 : 0;
   } catch (const FatalError& e) {
-    return failed_result(series_long_enough(N, scale) ? Status::numerical_failure : Status::too_short, e.message());
+    return failure(series_long_enough(N, scale) ? Status::numerical_failure : Status::too_short, e.message());
   } catch (const std::bad_alloc&) {
-    return failed_result(Status::numerical_failure, out_of_memory_message);
+    return failure(Status::numerical_failure, out_of_memory_message);
   }
   return r;
 }

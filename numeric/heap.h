@@ -12,4 +12,11 @@ void* heap_request(std::size_t bytes);
 void* heap_resize(void* block, std::size_t bytes);
 void heap_release(void* block);
 
+#ifdef NONGAUSS_FAULT_INJECTION
+// Fault-injection builds: refuse the `number`-th request from now on
+// (counted from 1; below 1: none), and the count of requests so far.
+void refuse_heap_request(long number);
+long heap_requests_so_far();
+#endif
+
 }  // namespace nongauss

@@ -221,3 +221,55 @@ INSTANTIATE_TEST_SUITE_P(Modes, FaultInjectionSweep, ::testing::ValuesIn(kModes)
 
 }  // namespace
 }  // namespace nongauss
+
+#include "nongauss/nongauss.h"
+#include "numeric/heap.h"
+
+namespace nongauss {
+namespace {
+
+// The library in process: every refused request of an analysis becomes a
+// numerical_failure naming the allocator, and the blocks the analysis held
+// are given back (the sanitizer build's leak check sees any that are not).
+TEST(LibraryFaultInjection, EveryRefusedRequestIsAStatus) {
+  std::mt19937_64 rng(3);
+  std::normal_distribution<double> z;
+  std::vector<double> x(5000);
+  for (double& v : x) v = z(rng);
+  struct Setting {
+    const char* name;
+    Options options;
+  };
+  Options detrended;
+  detrended.scale = 99;
+  detrended.trend_order = 2;
+  detrended.backward = true;
+  detrended.median = true;
+  Options svd = detrended;
+  svd.fit = FitMethod::svd;
+  Options median;
+  median.median = true;
+  const Setting settings[] = {{"plain median", median}, {"normal equations", detrended}, {"svd", svd}};
+  for (const Setting& s : settings) {
+    SCOPED_TRACE(s.name);
+    refuse_heap_request(0);
+    const long before = heap_requests_so_far();
+    const Result normal = analyse(x, s.options);
+    const long requests = heap_requests_so_far() - before;
+    ASSERT_EQ(normal.status, Status::ok);
+    ASSERT_GT(requests, 0);
+    for (long k = 1; k <= requests; ++k) {
+      refuse_heap_request(k);
+      const Result r = analyse(x, s.options);
+      EXPECT_EQ(r.status, Status::numerical_failure) << "request " << k;
+      EXPECT_EQ(r.message.rfind("allocation failure", 0), 0u) << r.message;
+    }
+    refuse_heap_request(0);
+    // Afterwards the same analysis gives the same bits.
+    const Result again = analyse(x, s.options);
+    EXPECT_EQ(again.lambda2, normal.lambda2);
+  }
+}
+
+}  // namespace
+}  // namespace nongauss

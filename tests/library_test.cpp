@@ -1,0 +1,320 @@
+// The library through its public header: analyse against the nongauss tool
+// on the same values, failures as statuses, threads, the caller's array.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "nongauss/nongauss.h"
+#include "support/run_tool.h"
+
+namespace nongauss {
+namespace {
+
+using testing::run_nongauss;
+using testing::TempFile;
+using testing::ToolResult;
+
+std::string printed(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%lf", v);
+  return buf;
+}
+
+std::vector<double> gaussian(int count, unsigned seed, double tail = 0.0) {
+  std::mt19937_64 rng(seed);
+  std::normal_distribution<double> z;
+  std::vector<double> x(static_cast<std::size_t>(count));
+  // tail > 0: a log-normal volatility makes the increments intermittent.
+  for (double& v : x) v = z(rng) * std::exp(tail * z(rng));
+  return x;
+}
+
+std::string as_file(const std::vector<double>& x) {
+  std::string text;
+  char buf[40];
+  for (double v : x) {
+    std::snprintf(buf, sizeof buf, "%.17g\n", v);
+    text += buf;
+  }
+  return text;
+}
+
+struct Case {
+  const char* name;
+  std::vector<std::string> args;  // nongauss's options
+  Options options;                // the same, for analyse
+};
+
+Options opts(int scale, int order = 0, FitMethod fit = FitMethod::normal_equations, bool backward = false,
+             bool median = false, int freq = 1) {
+  Options o;
+  o.scale = scale;
+  o.sampling_freq = freq;
+  o.trend_order = order;
+  o.fit = fit;
+  o.backward = backward;
+  o.median = median;
+  return o;
+}
+
+const FitMethod kSvd = FitMethod::svd;
+const FitMethod kNormal = FitMethod::normal_equations;
+
+// Every mode of the tool: plain, detrended with both fits, backward,
+// median, the limits applied to the options, and the failures.
+const std::vector<Case>& cases() {
+  static const std::vector<Case> all = {
+      {"unit scale", {}, opts(1)},
+      {"unit scale, median", {"-c"}, opts(1, 0, kNormal, false, true)},
+      {"plain W=7", {"-s", "7"}, opts(7)},
+      {"plain W=3 f=4", {"-s", "3", "-f", "4"}, opts(3, 0, kNormal, false, false, 4)},
+      {"plain, median", {"-s", "16", "-c"}, opts(16, 0, kNormal, false, true)},
+      {"W below 1 becomes 1", {"-s", "-5"}, opts(-5)},
+      {"detrended order 1", {"-s", "10", "-d", "1"}, opts(10, 1)},
+      {"detrended order 3 svd", {"-s", "25", "-d", "3", "-m", "2"}, opts(25, 3, kSvd)},
+      {"detrended backward", {"-s", "33", "-d", "2", "-b"}, opts(33, 2, kNormal, true)},
+      {"detrended backward svd median", {"-s", "33", "-d", "2", "-b", "-m", "2", "-c"}, opts(33, 2, kSvd, true, true)},
+      {"order above n-1 is limited", {"-s", "3", "-d", "9"}, opts(3, 9)},
+      {"N = n - 1: K = 0", {"-s", "600"}, opts(600)},
+      {"too short: N <= n - 2", {"-s", "700"}, opts(700)},
+      {"too short for detrending", {"-s", "400", "-d", "1"}, opts(400, 1)},
+  };
+  return all;
+}
+
+TEST(Analyse, GivesTheNumbersAndMessagesOfTheTool) {
+  const std::vector<double> x = gaussian(601, 7, 0.5);
+  TempFile file(as_file(x));
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    args.push_back(file.path());
+    const ToolResult tool = run_nongauss(args);
+    const Result r = analyse(x, c.options);
+    if (tool.status == 0) {
+      ASSERT_EQ(r.status, Status::ok) << r.message;
+      EXPECT_EQ(r.message, "");
+      EXPECT_NE(tool.err.find("mu3 = " + printed(r.mu3) + "\n"), std::string::npos) << tool.err;
+      EXPECT_EQ(tool.out.substr(tool.out.rfind('\t') + 1), printed(r.lambda) + "\n");
+      EXPECT_EQ(r.lambda, r.lambda2 > 0 ? std::sqrt(r.lambda2) : 0.0);
+    } else {
+      EXPECT_EQ(tool.status, 1);
+      EXPECT_EQ(r.status, Status::too_short);
+      const std::string report = "Fatal run-time error...\n" + r.message + "\n...now exiting to system...\n";
+      ASSERT_GE(tool.err.size(), report.size());
+      EXPECT_EQ(tool.err.substr(tool.err.size() - report.size()), report);
+    }
+  }
+}
+
+TEST(Analyse, CountsIncrementsZerosAndScale) {
+  struct Count {
+    std::vector<double> x;
+    Options options;
+    long increments, zeros;
+    std::int64_t samples;
+  };
+  const Count counts[] = {
+      {{1, 2, 3, 4, 5}, opts(5), 1, 1, 5},            // one increment, 0 after centring
+      {{1, 5, 2}, opts(2), 2, 0, 2},                  // two opposite increments
+      {{1, 2, 3, 4}, opts(5), 0, 0, 5},               // K = 0
+      {{3, 3, 3, 3, 3, 3}, opts(2, 0, kNormal, false, true), 5, 5, 2},
+      {gaussian(100, 3), opts(3, 0, kNormal, false, false, 4), 89, 0, 12},
+      {gaussian(100, 3), opts(10, 2), 90, 0, 10},
+  };
+  for (const Count& c : counts) {
+    const Result r = analyse(c.x, c.options);
+    ASSERT_EQ(r.status, Status::ok);
+    EXPECT_EQ(r.increments, c.increments);
+    EXPECT_EQ(r.zeros, c.zeros);
+    EXPECT_EQ(r.samples, c.samples);
+  }
+}
+
+TEST(Analyse, FailuresAreStatusesWithTheToolsMessages) {
+  struct Failure {
+    const char* name;
+    std::vector<double> x;
+    Options options;
+    Status status;
+    std::string message;
+  };
+  const Failure failures[] = {
+      {"empty", {}, opts(1), Status::no_data, "No data was read!"},
+      {"W*f beyond 32 bits", {1, 2, 3}, opts(65536, 0, kNormal, false, false, 65536), Status::scale_overflow,
+       "the scale in samples, W * f = 65536 * 65536 = 4294967296, exceeds 2147483647"},
+      {"N <= n - 2", {1, 2, 3}, opts(5), Status::too_short, "allocation failure in vector()"},
+      {"N < 2n detrended", {1, 2, 3, 4, 5, 6, 7}, opts(4, 1), Status::too_short, "The data length is not enough!\n"},
+  };
+  for (const Failure& f : failures) {
+    SCOPED_TRACE(f.name);
+    const Result r = analyse(f.x, f.options);
+    EXPECT_EQ(r.status, f.status);
+    EXPECT_EQ(r.message, f.message);
+    EXPECT_TRUE(std::isnan(r.lambda));
+  }
+  EXPECT_STREQ(status_name(Status::numerical_failure), "numerical_failure");
+  EXPECT_STREQ(status_name(Status::too_short), "too_short");
+}
+
+TEST(Analyse, SingularFitOfTheScanIsANumericalFailure) {
+  // White noise at W = 76 with trend order 72: the normal matrix is
+  // numerically singular, as nongauss reports with its fatal message.
+  std::vector<double> x = gaussian(2000, 1);
+  TempFile file(as_file(x));
+  const ToolResult tool = run_nongauss({"-s", "76", "-d", "72", file.path()});
+  const Result r = analyse(x, opts(76, 72));
+  ASSERT_EQ(tool.status, 1);
+  ASSERT_EQ(r.status, Status::numerical_failure);
+  EXPECT_NE(tool.err.find("\n" + r.message + "\n"), std::string::npos) << tool.err;
+  EXPECT_EQ(r.message.rfind("gaussj: Singular Matrix", 0), 0u) << r.message;
+}
+
+std::vector<std::uint64_t> bits(const std::vector<double>& x) {
+  std::vector<std::uint64_t> b;
+  for (double v : x) b.push_back(std::bit_cast<std::uint64_t>(v));
+  return b;
+}
+
+TEST(Analyse, LeavesTheCallersValuesAlone) {
+  const std::vector<double> x = gaussian(500, 9, 0.3);
+  const std::vector<std::uint64_t> before = bits(x);
+  for (const Case& c : cases()) {
+    analyse(x, c.options);
+    ASSERT_EQ(bits(x), before) << c.name;
+  }
+  // analyse_consuming gives the same numbers in the caller's storage.
+  for (const Case& c : cases()) {
+    std::vector<double> scratch = x;
+    const Result a = analyse(x, c.options);
+    const Result b = analyse_consuming(scratch, c.options);
+    EXPECT_EQ(a.status, b.status) << c.name;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(a.lambda2), std::bit_cast<std::uint64_t>(b.lambda2)) << c.name;
+  }
+}
+
+TEST(Analyse, ManyThreadsAtOnceGiveTheSequentialBits) {
+  const std::vector<double> x = gaussian(3000, 11, 0.4);
+  std::vector<Result> want;
+  for (const Case& c : cases()) want.push_back(analyse(x, c.options));
+  constexpr int kThreads = 8;
+  std::vector<std::vector<Result>> got(kThreads);
+  std::vector<std::thread> pool;
+  for (int t = 0; t < kThreads; ++t)
+    pool.emplace_back([&, t] {
+      for (int round = 0; round < 3; ++round)
+        for (std::size_t k = 0; k < cases().size(); ++k) {
+          // Each thread starts at a different case, so that different
+          // modes run side by side.
+          const std::size_t i = (k + static_cast<std::size_t>(t)) % cases().size();
+          const Result r = analyse(x, cases()[i].options);
+          if (round == 0) got[t].push_back(r);
+        }
+    });
+  for (std::thread& th : pool) th.join();
+  for (int t = 0; t < kThreads; ++t)
+    for (std::size_t k = 0; k < cases().size(); ++k) {
+      const std::size_t i = (k + static_cast<std::size_t>(t)) % cases().size();
+      const Result& a = want[i];
+      const Result& b = got[t][k];
+      EXPECT_EQ(a.status, b.status);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(a.mu3), std::bit_cast<std::uint64_t>(b.mu3)) << cases()[i].name;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(a.lambda2), std::bit_cast<std::uint64_t>(b.lambda2));
+    }
+}
+
+TEST(AnalyseScales, EachRowIsWhatAnalyseGivesForItsScale) {
+  const std::vector<double> x = gaussian(2000, 1);
+  for (const Options& base : {opts(1), opts(1, 72), opts(1, 2, kSvd, true, true)}) {
+    ScanSettings settings;
+    settings.scales = {1, 5, 70, 71, 72, 73, 74, 75, 76, 999, 1500, 65536};
+    settings.options = base;
+    settings.options.sampling_freq = base.trend_order == 72 ? 1 : 40000;
+    for (unsigned jobs : {1u, 3u}) {
+      settings.jobs = jobs;
+      int steps = 0;
+      std::mutex m;
+      settings.step_done = [&] {
+        std::lock_guard<std::mutex> lock(m);
+        ++steps;
+      };
+      const std::vector<Result> rows = analyse_scales(x, settings);
+      ASSERT_EQ(rows.size(), settings.scales.size());
+      EXPECT_EQ(steps, static_cast<int>(settings.scales.size()));
+      for (std::size_t k = 0; k < rows.size(); ++k) {
+        Options o = settings.options;
+        o.scale = settings.scales[k];
+        const Result one = analyse(x, o);
+        SCOPED_TRACE("W = " + std::to_string(o.scale) + ", jobs " + std::to_string(jobs));
+        EXPECT_EQ(rows[k].status, one.status);
+        EXPECT_EQ(rows[k].samples, one.samples);
+        if (one.status == Status::ok) {
+          EXPECT_EQ(rows[k].increments, one.increments);
+          EXPECT_EQ(rows[k].zeros, one.zeros);
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(rows[k].mu3), std::bit_cast<std::uint64_t>(one.mu3));
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(rows[k].lambda2), std::bit_cast<std::uint64_t>(one.lambda2));
+        } else if (one.status == Status::numerical_failure) {
+          EXPECT_EQ(rows[k].message, one.message);
+        }
+      }
+    }
+  }
+}
+
+TEST(ReadSeries, GivesTheValuesTheToolReads) {
+  const std::vector<double> x = gaussian(25000, 4);
+  TempFile file(as_file(x) + "tail words 1 2 3\n");
+  const ReadResult r = read_series(file.path());
+  ASSERT_EQ(r.status, Status::ok);
+  EXPECT_EQ(r.truncation, "");
+  EXPECT_EQ(bits(std::vector<double>(r.series.values().begin(), r.series.values().end())), bits(x));
+  TempFile empty("");
+  const ReadResult none = read_series(empty.path());
+  EXPECT_EQ(none.status, Status::no_data);
+  EXPECT_EQ(none.message, "No data was read!");
+}
+
+// A stream that yields "1 2 3 " and then fails, as a disk or network file
+// system can.
+std::FILE* stream_failing_after_three_values() {
+  cookie_io_functions_t io{};
+  io.read = [](void* cookie, char* buf, std::size_t size) -> ssize_t {
+    auto* served = static_cast<bool*>(cookie);
+    if (*served) return -1;
+    *served = true;
+    const char text[] = "1 2 3 ";
+    const std::size_t k = std::min(size, sizeof text - 1);
+    std::copy(text, text + k, buf);
+    return static_cast<ssize_t>(k);
+  };
+  static bool served;
+  served = false;
+  return fopencookie(&served, "r", io);
+}
+
+TEST(ReadSeries, ReadErrorAfterSomeValuesIsItsOwnStatus) {
+  std::FILE* f = stream_failing_after_three_values();
+  ASSERT_NE(f, nullptr);
+  const ReadResult r = read_series(f, "flaky");
+  std::fclose(f);
+  EXPECT_EQ(r.status, Status::read_error);
+  EXPECT_EQ(r.message, "Read error in flaky after row 3!");
+  EXPECT_EQ(r.series.size(), 0u);
+  EXPECT_STREQ(status_name(r.status), "read_error");
+}
+
+TEST(Version, IsMajorMinorPatch) {
+  EXPECT_TRUE(testing::contains_regex(version(), "^[0-9]+\\.[0-9]+\\.[0-9]+$")) << version();
+}
+
+}  // namespace
+}  // namespace nongauss
