@@ -9,17 +9,20 @@ bench/data/python_gauss1e7.txt with "%.17g"):
   estimate  nongauss.estimate on the same values in a numpy array
   threads   two nongauss.estimate calls at once, on two threads
 
-The rounds interleave the three so that a passing load on the shared
+After a warm-up round, the rounds interleave the three so that a passing load on the shared
 machine falls on all alike; the median wall time of each counts. Prints a
-markdown table and the two ratios, estimate / tool (target at most 0.35) and
-two threads / one estimate (target well under 2), and checks that every
-estimate prints the tool's lambda.
+markdown table and the ratios, estimate / tool (target at most 0.35; in wall
+time, and in CPU time, which a load on the machine disturbs less) and two
+threads / one estimate in wall time (target well under 2: the GIL is let go
+while the library computes), and checks that every estimate prints the
+tool's lambda.
 """
 
 from __future__ import annotations
 
 import argparse
 import os
+import resource
 import statistics
 import subprocess
 import sys
@@ -47,16 +50,25 @@ def data_file(path: Path) -> Path:
     return path
 
 
-def time_tool(exe: Path, path: Path) -> tuple[float, str]:
+def children_cpu() -> float:
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
+def time_tool(exe: Path, path: Path) -> tuple[float, float, str]:
+    """Wall and CPU seconds of one run of the tool, and its lambda."""
+    cpu = children_cpu()
     start = time.perf_counter()
     done = subprocess.run([str(exe), str(path)], capture_output=True, text=True, check=True)
-    return time.perf_counter() - start, done.stdout.split("\t")[2].strip()
+    return time.perf_counter() - start, children_cpu() - cpu, done.stdout.split("\t")[2].strip()
 
 
-def time_estimate(values: np.ndarray) -> tuple[float, str]:
+def time_estimate(values: np.ndarray) -> tuple[float, float, str]:
+    """Wall and CPU seconds of one estimate on this thread, and its lambda."""
+    cpu = time.thread_time()
     start = time.perf_counter()
     e = nongauss.estimate(values)
-    return time.perf_counter() - start, "%f" % e.lambda_
+    return time.perf_counter() - start, time.thread_time() - cpu, "%f" % e.lambda_
 
 
 def time_two_threads(a: np.ndarray, b: np.ndarray) -> tuple[float, list[str]]:
@@ -87,12 +99,20 @@ def main() -> int:
     path = data_file(args.data)
     values = nongauss.read_series(path)
     other = values.copy()
-    times: dict[str, list[float]] = {"tool": [], "estimate": [], "threads": []}
+    times: dict[str, list[float]] = {"tool": [], "estimate": [], "threads": [], "tool cpu": [], "estimate cpu": []}
+    # A first round, not counted, brings the page cache and the memory the
+    # copies fault in (on a virtual machine, its first touch is slow) to the
+    # state the other rounds see.
+    time_tool(args.exe, path)
+    time_estimate(values)
+    time_two_threads(values, other)
     for _ in range(args.rounds):
-        t, tool_lambda = time_tool(args.exe, path)
+        t, cpu, tool_lambda = time_tool(args.exe, path)
         times["tool"].append(t)
-        t, lam = time_estimate(values)
+        times["tool cpu"].append(cpu)
+        t, cpu, lam = time_estimate(values)
         times["estimate"].append(t)
+        times["estimate cpu"].append(cpu)
         if lam != tool_lambda:
             print(f"estimate printed {lam}, the tool {tool_lambda}", file=sys.stderr)
             return 1
@@ -103,21 +123,25 @@ def main() -> int:
             return 1
 
     median = {name: statistics.median(ts) for name, ts in times.items()}
-    print(f"Median wall time of {args.rounds} rounds, {len(values)} samples, {os.cpu_count()} cores, {date.today()}.")
+    print(f"Medians of {args.rounds} rounds, {len(values)} samples, {os.cpu_count()} cores, {date.today()}.")
     print()
-    print("| run | what | median s |")
-    print("|---|---|---:|")
+    print("| run | what | median wall s | median CPU s |")
+    print("|---|---|---:|---:|")
     shown = [p.resolve().relative_to(ROOT) if p.resolve().is_relative_to(ROOT) else p for p in (args.exe, path)]
-    print(f"| tool | `{shown[0]} {shown[1]}` | {median['tool']:.3f} |")
-    print(f"| estimate | `nongauss.estimate(x)`, x a numpy array of the same values | {median['estimate']:.3f} |")
-    print(f"| threads | two `nongauss.estimate` calls at once on two threads | {median['threads']:.3f} |")
+    print(f"| tool | `{shown[0]} {shown[1]}` | {median['tool']:.3f} | {median['tool cpu']:.3f} |")
+    print(f"| estimate | `nongauss.estimate(x)`, x a numpy array of the same values | {median['estimate']:.3f} "
+          f"| {median['estimate cpu']:.3f} |")
+    print(f"| threads | two `nongauss.estimate` calls at once on two threads | {median['threads']:.3f} | |")
     print()
-    ratio_tool = median["estimate"] / median["tool"]
-    ratio_threads = median["threads"] / median["estimate"]
+    ratios = [
+        ("estimate / tool, wall time", median["estimate"] / median["tool"], "<= 0.35", 0.35),
+        ("estimate / tool, CPU time", median["estimate cpu"] / median["tool cpu"], "<= 0.35", 0.35),
+        ("two threads / one estimate, wall time", median["threads"] / median["estimate"], "< 1.5", 1.5),
+    ]
     print("| target | measured | limit | met |")
     print("|---|---:|---:|---|")
-    print(f"| estimate / tool | {ratio_tool:.2f} | <= 0.35 | {'yes' if ratio_tool <= 0.35 else 'no'} |")
-    print(f"| two threads / one estimate | {ratio_threads:.2f} | < 1.5 | {'yes' if ratio_threads < 1.5 else 'no'} |")
+    for what, ratio, limit, bound in ratios:
+        print(f"| {what} | {ratio:.2f} | {limit} | {'yes' if ratio <= bound else 'no'} |")
     return 0
 
 
