@@ -2,6 +2,8 @@
 
 from __future__ import annotations
 
+import sys
+import threading
 from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
@@ -111,6 +113,41 @@ def test_two_threads_at_once_give_the_results_of_one():
     with ThreadPoolExecutor(max_workers=2) as pool:
         together = list(pool.map(lambda case: nongauss.estimate(case[0], **case[1]), cases))
     assert repr(together) == repr(alone)
+
+
+@pytest.mark.parametrize(
+    "compute",
+    [
+        lambda x: nongauss._core.analyse(x, 10, 1, 2, False, True, False),
+        lambda x: nongauss._core.analyse_scales(x, [1, 10], 1, 2, True, False, False, 1, 0, False, 0, 0.9, 1),
+    ],
+    ids=["analyse", "analyse_scales"],
+)
+def test_the_gil_is_let_go_while_the_library_computes(compute):
+    # With a switch interval far beyond the test, a thread holding the GIL
+    # keeps it until it lets go itself; so the main thread, woken by the
+    # worker just before its call, runs again before the call returns only
+    # if the binding releases the GIL.
+    x = RNG.standard_normal(100_000)
+    started = threading.Event()
+    returned = []
+
+    def worker():
+        started.set()
+        compute(x)
+        returned.append(True)
+
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1000.0)
+    try:
+        thread = threading.Thread(target=worker)
+        thread.start()
+        started.wait()
+        returned_when_woken = bool(returned)
+        thread.join()
+    finally:
+        sys.setswitchinterval(interval)
+    assert not returned_when_woken and returned
 
 
 def test_version_is_the_librarys(scan_exe):
