@@ -45,7 +45,7 @@ void run_task(const ScanWork& work, const ScaleTask& task, std::vector<double>& 
     // A fit that fails part-way leaves its blocks to the scope.
     BlockScope scope;
     const Vector d(buffer.data(), 0);
-    const int K = build_increments(work.x, work.N, task.options, d, nullptr);
+    const long K = build_increments(work.x, work.N, task.options, d, nullptr);
     const Estimate e = centred_log_moment_estimate(d, K, work.median);
     row.increments = e.increments;
     row.zeros = e.zeros;

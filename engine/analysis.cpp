@@ -27,7 +27,7 @@ bool series_long_enough(int N, const ScaleOptions& options) {
   return true;
 }
 
-int build_increments(Vector x, int N, const ScaleOptions& options, Vector d, Progress progress) {
+long build_increments(Vector x, int N, const ScaleOptions& options, Vector d, Progress progress) {
   const int n = options.scale_samples;
   const int ma = options.trend_order + 1;
   if (ma >= 2) return detrended_increments(x, N, n, ma, options.fit_method, options.backward, d, progress);
@@ -70,13 +70,19 @@ Estimate estimate_at_scale(Vector x, int N, double mean, const ScaleOptions& opt
     return centred_log_moment_estimate(x, N, true);
   }
   if (!plain) {
-    const int K = detrended_increments_less_mean(x, N, mean, n, options.trend_order + 1, options.fit_method,
-                                                 options.backward, d, progress);
-    return centred_log_moment_estimate(d, K, median);
+    // Without the backward pass the increments fit in x behind the profile,
+    // which spares the kernel mapping d's fresh pages and the cache their
+    // writes. The mean of the increments is summed as they are made.
+    const Vector out = backward_pass_runs(N, n, options.backward) ? d : x;
+    double sum = 0.0;
+    const long K = detrended_increments_less_mean(x, N, mean, n, options.trend_order + 1, options.fit_method,
+                                                  options.backward, out, progress, median ? nullptr : &sum);
+    if (median) return centred_log_moment_estimate(out, K, true);
+    return log_moment_estimate_about(out, K, sum / static_cast<double>(K));
   }
   double* v = x.at(1);
   for (long i = 0; i < N; ++i) v[i] = v[i] - mean;
-  const int K = build_increments(x, N, options, d, progress);
+  const long K = build_increments(x, N, options, d, progress);
   return centred_log_moment_estimate(d, K, median);
 }
 

@@ -36,13 +36,14 @@ bool series_long_enough(int N, const ScaleOptions& options);
 // K: plain sums of n samples when trend_order < 1, otherwise the detrended
 // increments. Progress lines ("WITHOUT detrending", the detrending lines) go
 // to `progress` unless it is null. d must hold increment_capacity(N, n) slots.
-int build_increments(Vector x, int N, const ScaleOptions& options, Vector d, Progress progress);
+long build_increments(Vector x, int N, const ScaleOptions& options, Vector d, Progress progress);
 
 // What the run does once it has the mean of x[1..N]: x[i] -= mean, then
 // build_increments, centre_increments and log_moment_estimate, with the same
 // progress lines and bit for bit the same estimate, in fewer passes over
-// memory. With n = 1 and no detrending the increments are formed in x's
-// storage and d is not touched. Afterwards x and d hold no defined values.
+// memory. With n = 1 and no detrending, and with detrending when the
+// backward pass does not run, the increments are formed in x's storage and
+// d is not touched. Afterwards x and d hold no defined values.
 // d must hold increment_capacity(N, n) slots; `median` as centre_increments.
 Estimate estimate_at_scale(Vector x, int N, double mean, const ScaleOptions& options, bool median, Vector d,
                            Progress progress);

@@ -31,15 +31,13 @@ void backward_profile(Vector x, int N, Vector y) {
   for (int j = 2; j <= N; ++j) y[j] = y[j - 1] + x[N - j + 1];
 }
 
-bool backward_pass_runs(int N, int n, bool backward) { return backward && N % n > 0; }
-
 // Window starts 1, 1+n, 1+2n, ... while the start is at most N - 2n + 1.
 long window_count(int N, int n) { return (static_cast<long>(N) - 2L * n) / n + 1; }
 
 // One pass over the windows of profile y[1..N] with the toolkit's fits:
 // appends n increments per window to d after position k; returns the new k.
-int reference_window_pass(Vector y, int N, int n, int ma, int fit_method, Vector u, Vector w, Vector a, Vector d,
-                          int k) {
+long reference_window_pass(Vector y, int N, int n, int ma, int fit_method, Vector u, Vector w, Vector a, Vector d,
+                           long k) {
   const long last_start = static_cast<long>(N) - 2L * n + 1;
   const int width = 2 * n;
   double chisq = 0.0;  // the fit's sum of squared residuals; nobody reads it
@@ -87,66 +85,73 @@ struct ProfileCursor {
   }
 };
 
-// One pass over the windows with the plan. The profile is formed a chunk of
-// windows at a time into `buffer` (room for (chunk + 1) * n values); the last
-// n positions of a chunk start the next one. Appends n increments per window
-// to d after position k; returns the new k.
-int planned_window_pass(const WindowFitPlan& plan, ProfileCursor profile, long windows, long chunk, double* buffer,
-                        Vector d, int k) {
+}  // namespace
+
+bool backward_pass_runs(int N, int n, bool backward) { return backward && N % n > 0; }
+
+long detrended_pass(const WindowFitPlan& plan, Vector x, int N, double mean, bool from_end, Vector d, long k,
+                    double* sum) {
   const int n = plan.n;
+  const long windows = window_count(N, n);
+  // The profile is formed a chunk of windows at a time: about 2^15 values
+  // (a quarter of a megabyte), whole groups of windows, never more windows
+  // than the pass has, so the buffer holds at most N values. The last n
+  // positions of a chunk start the next one.
+  const long chunk = std::min(windows, std::max<long>(kWindowGroup, (1L << 15) / n / kWindowGroup * kWindowGroup));
+  const long buffer_size = (chunk + 1) * n;
+  Vector buffer_block = vector(1, buffer_size);
+  double* buffer = buffer_block.at(1);
+  ProfileCursor profile{x.at(1), N, mean, from_end};
   long filled = 0;
   for (long q = 0; q < windows;) {
     const long c = std::min(chunk, windows - q);
-    const long need = (c + 1) * n;
-    profile.fill(buffer + filled, need - filled);
+    profile.fill(buffer + filled, (c + 1) * n - filled);
+    double* out = d.at(k + 1);
     for (long g = 0; g < c; g += kWindowGroup) {
       const int count = static_cast<int>(std::min<long>(kWindowGroup, c - g));
-      fit_windows(plan, buffer + g * n, count, d.at(k + 1 + g * n));
+      fit_windows(plan, buffer + g * n, count, out + g * n);
     }
-    k += static_cast<int>(c * n);
+    // The chunk's increments are still in cache.
+    if (sum != nullptr) {
+      double s = *sum;
+      for (long i = 0; i < c * n; ++i) s += out[i];
+      *sum = s;
+    }
+    k += c * n;
     q += c;
     std::memmove(buffer, buffer + c * n, static_cast<std::size_t>(n) * sizeof(double));
     filled = n;
   }
+  release_vector(buffer_block, 1, buffer_size);
   return k;
 }
 
-}  // namespace
-
-int detrended_increments_less_mean(Vector x, int N, double mean, int n, int ma, int fit_method, bool backward,
-                                   Vector d, Progress progress) {
+long detrended_increments_less_mean(Vector x, int N, double mean, int n, int ma, int fit_method, bool backward,
+                                    Vector d, Progress progress, double* sum) {
   check_length_and_announce(N, n, ma, progress);
-  const long windows = window_count(N, n);
-  // Chunks of about 2^15 profile values (a quarter of a megabyte), whole
-  // groups of windows, never more windows than a pass has: the buffer then
-  // holds at most N values.
-  const long chunk = std::min(windows, std::max<long>(kWindowGroup, (1L << 15) / n / kWindowGroup * kWindowGroup));
-  const long buffer_size = (chunk + 1) * n;
-  Vector buffer = vector(1, buffer_size);
   // Tables beyond the fit's own matrices are kept to a quarter of the
   // series' size (2 bytes per sample), or 2 MB for short series.
   const long table_budget = std::max(static_cast<long>(N) / 4, 1L << 18);
   const WindowFitPlan plan = plan_window_fit(n, ma, fit_method, table_budget);
 
-  int k = planned_window_pass(plan, ProfileCursor{x.at(1), N, mean, false}, windows, chunk, buffer.at(1), d, 0);
+  if (sum != nullptr) *sum = 0.0;
+  long k = detrended_pass(plan, x, N, mean, false, d, 0, sum);
   if (backward_pass_runs(N, n, backward)) {
     report_progress(progress, "including backward computation\n");
-    k = planned_window_pass(plan, ProfileCursor{x.at(1), N, mean, true}, windows, chunk, buffer.at(1), d, k);
+    k = detrended_pass(plan, x, N, mean, true, d, k, sum);
   }
-
   release_window_fit_plan(plan);
-  release_vector(buffer, 1, buffer_size);
   return k;
 }
 
-int detrended_increments(Vector x, int N, int n, int ma, int fit_method, bool backward, Vector d,
-                         Progress progress) {
+long detrended_increments(Vector x, int N, int n, int ma, int fit_method, bool backward, Vector d,
+                          Progress progress) {
   // Subtracting +0.0 leaves every sample as it is, -0.0 included.
   return detrended_increments_less_mean(x, N, 0.0, n, ma, fit_method, backward, d, progress);
 }
 
-int detrended_increments_reference(Vector x, int N, int n, int ma, int fit_method, bool backward, Vector d,
-                                   Progress progress) {
+long detrended_increments_reference(Vector x, int N, int n, int ma, int fit_method, bool backward, Vector d,
+                                    Progress progress) {
   check_length_and_announce(N, n, ma, progress);
   const int width = 2 * n;
   Vector y = vector(1, N);
@@ -158,7 +163,7 @@ int detrended_increments_reference(Vector x, int N, int n, int ma, int fit_metho
   // Window-relative abscissae 1..2n serve every window of both passes.
   for (int j = 1; j <= width; ++j) u[j] = j;
 
-  int k = reference_window_pass(y, N, n, ma, fit_method, u, w, a, d, 0);
+  long k = reference_window_pass(y, N, n, ma, fit_method, u, w, a, d, 0);
   if (backward_pass_runs(N, n, backward)) {
     report_progress(progress, "including backward computation\n");
     backward_profile(x, N, y);

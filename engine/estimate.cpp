@@ -1,6 +1,7 @@
 #include "engine/estimate.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "numeric/sort.h"
 
@@ -10,9 +11,9 @@ namespace {
 
 // The centre of d[1..K]: the mean, or with `median` the median after sorting
 // d ascending in place. K = 0 gives 0/0, not a number, also for the median.
-double centre_of(Vector d, int K, bool median) {
+double centre_of(Vector d, long K, bool median) {
   if (median && K > 0) {
-    sort(static_cast<unsigned>(K), d);
+    sort(static_cast<std::uint32_t>(K), d);
     if (K % 2 == 1) return d[(K + 1) / 2];
     return (d[K / 2 + 1] + d[K / 2]) * 0.5;
   }
@@ -34,7 +35,7 @@ Estimate estimate_from_sums(double s2, double s3, double count) {
 
 }  // namespace
 
-double centre_increments(Vector d, int K, bool median) {
+double centre_increments(Vector d, long K, bool median) {
   const double centre = centre_of(d, K, median);
   double* v = d.at(1);
   for (long i = 0; i < K; ++i) v[i] = v[i] - centre;
@@ -60,7 +61,7 @@ Estimate log_moments_of_stored_logs(const double* logs, long K, double s1) {
   return e;
 }
 
-Estimate log_moment_estimate(Vector d, int K) {
+Estimate log_moment_estimate(Vector d, long K) {
   double* v = d.at(1);
   // The logarithms are independent of each other and of the running sum,
   // so the processor overlaps them; only the additions form a chain.
@@ -73,8 +74,11 @@ Estimate log_moment_estimate(Vector d, int K) {
   return log_moments_of_stored_logs(v, K, s1);
 }
 
-Estimate centred_log_moment_estimate(Vector d, int K, bool median) {
-  const double centre = centre_of(d, K, median);
+Estimate centred_log_moment_estimate(Vector d, long K, bool median) {
+  return log_moment_estimate_about(d, K, centre_of(d, K, median));
+}
+
+Estimate log_moment_estimate_about(Vector d, long K, double centre) {
   double* v = d.at(1);
   double s1 = 0.0;
   for (long i = 0; i < K; ++i) {
@@ -85,20 +89,20 @@ Estimate centred_log_moment_estimate(Vector d, int K, bool median) {
   return log_moments_of_stored_logs(v, K, s1);
 }
 
-Estimate log_moment_estimate_reference(Vector d, int K) {
+Estimate log_moment_estimate_reference(Vector d, long K) {
   const double count = static_cast<double>(K);
   double s1 = 0.0;
-  for (int i = 1; i <= K; ++i) s1 += std::log(std::fabs(d[i]));
+  for (long i = 1; i <= K; ++i) s1 += std::log(std::fabs(d[i]));
   const double c1 = s1 / count;
   double s2 = 0.0, s3 = 0.0;
-  for (int i = 1; i <= K; ++i) {
+  for (long i = 1; i <= K; ++i) {
     const double t = std::log(std::fabs(d[i])) - c1;
     s2 = s2 + t * t;
     s3 = s3 + (t * t) * t;
   }
   Estimate e = estimate_from_sums(s2, s3, count);
   e.increments = K;
-  for (int i = 1; i <= K; ++i) e.zeros += d[i] == 0.0;
+  for (long i = 1; i <= K; ++i) e.zeros += d[i] == 0.0;
   return e;
 }
 

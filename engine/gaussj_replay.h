@@ -22,9 +22,11 @@ struct GaussjRecord {
 };
 
 // Runs gaussj's elimination on a[1..n][1..n], changing a as gaussj does
-// before its final column interchanges, and records it. A singular matrix
-// ends the process with gaussj's message; callers who need the toolkit's own
-// verdict run gaussj on a copy first.
+// before its final column interchanges, and records it. The pivot search and
+// the singularity tests are gaussj's, in gaussj's order, so a singular matrix
+// fails here exactly where and with the message with which gaussj fails
+// (fatal_error): the record's verdict is the toolkit's own, and no trial run
+// of gaussj is needed.
 GaussjRecord record_gaussj(Matrix a, int n);
 
 void release_gaussj_record(const GaussjRecord& record);

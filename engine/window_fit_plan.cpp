@@ -239,11 +239,11 @@ void release_window_fit_plan(const WindowFitPlan& plan) {
   release_vector(plan.rhs, 1, static_cast<long>(kWindowGroup) * plan.stride);
 }
 
-// Compiled for AVX2 as well as for the baseline processor; the wider
-// vectors change how many lanes each instruction handles, never the
-// operations or their order within a lane.
-__attribute__((target_clones("avx2", "default"))) void fit_windows(const WindowFitPlan& plan, const double* y,
-                                                                   int count, double* d) {
+namespace {
+
+// The body of fit_windows, inlined into one function per instruction set.
+[[gnu::always_inline]] inline void fit_windows_body(const WindowFitPlan& plan, const double* y, int count,
+                                                    double* d) {
   const int n = plan.n;
   double* p = plan.rhs.at(1);
   if (plan.svd)
@@ -258,6 +258,51 @@ __attribute__((target_clones("avx2", "default"))) void fit_windows(const WindowF
     solve_window(plan, p + static_cast<long>(g) * plan.stride, plan.coefficients.at(1));
     window_residual_differences(plan, y + static_cast<long>(g) * n, d + static_cast<long>(g) * n);
   }
+}
+
+// The wider vectors of AVX2 change how many lanes each instruction handles,
+// never the operations or their order within a lane.
+[[gnu::target("avx2")]] void fit_windows_avx2(const WindowFitPlan& plan, const double* y, int count, double* d) {
+  fit_windows_body(plan, y, count, d);
+}
+
+void fit_windows_baseline(const WindowFitPlan& plan, const double* y, int count, double* d) {
+  fit_windows_body(plan, y, count, d);
+}
+
+using FitWindowsRoutine = void (*)(const WindowFitPlan&, const double*, int, double*);
+
+// Chosen once, on the first call, by asking the processor; an ifunc
+// (target_clones) would do the same before main, where a ThreadSanitizer
+// build cannot yet run it.
+FitWindowsRoutine widest_fit_windows() {
+  static const FitWindowsRoutine chosen =
+      fit_isa_available(FitIsa::avx2) ? fit_windows_avx2 : fit_windows_baseline;
+  return chosen;
+}
+
+}  // namespace
+
+bool fit_isa_available(FitIsa isa) {
+  switch (isa) {
+    case FitIsa::avx2:
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("avx2");
+    case FitIsa::baseline:
+      return true;
+  }
+  return false;
+}
+
+void fit_windows_with(FitIsa isa, const WindowFitPlan& plan, const double* y, int count, double* d) {
+  if (isa == FitIsa::avx2)
+    fit_windows_avx2(plan, y, count, d);
+  else
+    fit_windows_baseline(plan, y, count, d);
+}
+
+void fit_windows(const WindowFitPlan& plan, const double* y, int count, double* d) {
+  widest_fit_windows()(plan, y, count, d);
 }
 
 }  // namespace nongauss

@@ -59,6 +59,13 @@ void release_window_fit_plan(const WindowFitPlan& plan);
 // The increments of `count` (1..kWindowGroup) windows starting n positions
 // apart: window g has its profile values at y[g*n .. g*n + 2n - 1]
 // (zero-based) and receives its n residual differences at d[g*n .. g*n + n-1].
+// Uses AVX2 where the processor has it.
 void fit_windows(const WindowFitPlan& plan, const double* y, int count, double* d);
+
+// The same with a chosen instruction set, so that tests reach both; avx2
+// only where fit_isa_available says so.
+enum class FitIsa { avx2, baseline };
+bool fit_isa_available(FitIsa isa);
+void fit_windows_with(FitIsa isa, const WindowFitPlan& plan, const double* y, int count, double* d);
 
 }  // namespace nongauss

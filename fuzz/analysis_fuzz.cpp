@@ -16,7 +16,8 @@
 //           2: two bytes per value, a signed 16-bit integer over 256
 //           3: one byte per value indexing a table of extreme values
 // Option sets that series_long_enough rejects are skipped: for them the
-// tool ends the process by design, which the black-box tests cover.
+// tool ends with a fatal report, which the black-box tests cover. The
+// library's analyse must give the run's numbers and leave its input alone.
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -24,11 +25,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "engine/analysis.h"
 #include "engine/detrended_increments.h"
 #include "engine/estimate.h"
 #include "engine/increments.h"
+#include "nongauss/nongauss.h"
 #include "numeric/arrays.h"
 
 namespace {
@@ -151,6 +154,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const double mean = nongauss::series_mean(x, N);
   check(same(nongauss::estimate_at_scale(x, N, mean, options, median, d, nullptr), want),
         "the run's estimate differs");
+
+  // The library's entry point, from the caller's values, which it must
+  // leave as they were.
+  std::vector<double> values(raw.at(1), raw.at(1) + N);
+  const std::vector<double> before = values;
+  nongauss::Options public_options;
+  public_options.scale = scale;
+  public_options.sampling_freq = freq;
+  public_options.trend_order = order;
+  public_options.fit = options.fit_method == 2 ? nongauss::FitMethod::svd : nongauss::FitMethod::normal_equations;
+  public_options.backward = options.backward;
+  public_options.median = median;
+  const nongauss::Result r = nongauss::analyse(values, public_options);
+  check(r.status == nongauss::Status::ok, "analyse failed where the run succeeds");
+  check(same(r.mu3, want.mu3) && same(r.lambda, want.lambda), "analyse differs from the run");
+  check(r.increments == K, "analyse's increment count");
+  for (int i = 0; i < N; ++i) check(same(values[i], before[i]), "analyse changed the caller's values");
 
   nongauss::release_vector(raw, 1, N);
   nongauss::release_vector(x, 1, N);

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "driver/command_line.h"
-#include "input/read_series.h"
 
 namespace {
 

@@ -1,5 +1,10 @@
-// Every heap request of the tool passes through these three routines, so
-// that a test build can make any chosen request fail (see heap.cpp).
+// The toolkit's arrays (numeric/arrays.h) and the reader's series block
+// take their memory through these three routines, so that a test build can
+// make any chosen one of those requests fail (see heap.cpp). Other memory
+// does not pass here: the C library's streams, and the standard containers
+// (the number scanner's buffer, file names, analyse's copy of the caller's
+// series, the scan's rows and workers' buffers), whose refusals are
+// bad_alloc.
 #pragma once
 #include <cstddef>
 

@@ -8,16 +8,24 @@
 namespace nongauss {
 
 namespace {
-constexpr int NSTACK = 50;  // int entries of the pending-range stack: 25 ranges
+// Entries of the pending-range stack, two bounds per range. The larger part
+// of every partition waits and the smaller is sorted next, so the range
+// partitioned while d ranges wait holds at most n / 2^d elements; a
+// partition needs at least 8 and adds one waiting range, so at most
+// log2(n) - 2 ranges ever wait: 29 for n below 2^32, and 32 always suffice.
+constexpr int NSTACK = 64;
 constexpr long kInsertionLimit = 7;  // ranges with ir - l < 7 are finished by insertion
+
+// The stack is the toolkit's 32-bit integer vector; a bound is at most n, a
+// 32-bit unsigned count, so it is kept as the bits of that unsigned value.
+std::int32_t stacked(long bound) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(bound)); }
+long unstacked(std::int32_t entry) { return static_cast<long>(static_cast<std::uint32_t>(entry)); }
 }  // namespace
 
 void sort(std::uint32_t n, Vector arr) {
   if (n == 0) return;
   IVector istack = ivector(1, NSTACK);
-  // Range bounds are held in long: n may exceed INT32_MAX. The stack holds
-  // 32-bit ints, but a stack that could hold bounds beyond that range would
-  // have overflowed long before (see the NSTACK check).
+  // Range bounds are held in long: n may exceed INT32_MAX.
   long l = 1, ir = static_cast<long>(n);
   int jstack = 0;
   for (;;) {
@@ -35,8 +43,8 @@ void sort(std::uint32_t n, Vector arr) {
         release_ivector(istack, 1, NSTACK);
         return;
       }
-      ir = istack[jstack];
-      l = istack[jstack - 1];
+      ir = unstacked(istack[jstack]);
+      l = unstacked(istack[jstack - 1]);
       jstack -= 2;
     } else {
       const long k = (l + ir) / 2;
@@ -56,14 +64,14 @@ void sort(std::uint32_t n, Vector arr) {
       arr[l + 1] = arr[j];
       arr[j] = a;
       jstack += 2;
-      if (jstack > NSTACK) fatal_error("NSTACK too small in sort.");
+      if (jstack > NSTACK) fatal_error("NSTACK too small in sort.");  // cannot happen: see NSTACK
       if (ir - i + 1 >= j - l) {
-        istack[jstack] = static_cast<std::int32_t>(ir);
-        istack[jstack - 1] = static_cast<std::int32_t>(i);
+        istack[jstack] = stacked(ir);
+        istack[jstack - 1] = stacked(i);
         ir = j - 1;
       } else {
-        istack[jstack] = static_cast<std::int32_t>(j - 1);
-        istack[jstack - 1] = static_cast<std::int32_t>(l);
+        istack[jstack] = stacked(j - 1);
+        istack[jstack - 1] = stacked(l);
         l = i;
       }
     }

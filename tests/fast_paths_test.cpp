@@ -277,12 +277,16 @@ TEST(WindowFitPlan, EveryWindowOfAGroupMatchesTheToolkitFitWithAndWithoutTables)
           // `count` windows n positions apart.
           std::vector<double> y = make_series(shape, static_cast<long>(count + 1) * s.n, rng);
           for (std::size_t j = 1; j < y.size(); ++j) y[j] = y[j - 1] + y[j];
-          std::vector<double> got(static_cast<std::size_t>(count) * s.n);
-          fit_windows(plan, y.data(), count, got.data());
-          for (int g = 0; g < count; ++g) {
-            const std::vector<double> window(y.begin() + g * s.n, y.begin() + g * s.n + 2 * s.n);
-            const std::vector<double> part(got.begin() + g * s.n, got.begin() + (g + 1) * s.n);
-            expect_same_bits(part, toolkit_window(window, s.n, s.ma, method), "window " + std::to_string(g));
+          for (FitIsa isa : {FitIsa::avx2, FitIsa::baseline}) {
+            if (!fit_isa_available(isa)) continue;
+            const std::string which = isa == FitIsa::avx2 ? "avx2 " : "baseline ";
+            std::vector<double> got(static_cast<std::size_t>(count) * s.n);
+            fit_windows_with(isa, plan, y.data(), count, got.data());
+            for (int g = 0; g < count; ++g) {
+              const std::vector<double> window(y.begin() + g * s.n, y.begin() + g * s.n + 2 * s.n);
+              const std::vector<double> part(got.begin() + g * s.n, got.begin() + (g + 1) * s.n);
+              expect_same_bits(part, toolkit_window(window, s.n, s.ma, method), which + "window " + std::to_string(g));
+            }
           }
         }
         release_window_fit_plan(plan);
@@ -348,6 +352,36 @@ TEST(DetrendedIncrements, FastPathMatchesTheToolkitWindowPass) {
   }
 }
 
+// The backward pass of a series of more than about 2^30 samples stores its
+// increments past position 2^31. Without such a series: a pass appended
+// after a position just below 2^31, into a handle whose positions from
+// there on address a small buffer, must store what it stores from position
+// 0 and end as far past its start. The windows span several chunks of the
+// profile, so that positions past 2^31 are formed inside the pass.
+TEST(DetrendedIncrements, PassPositionsPast2To31) {
+  std::mt19937_64 rng(19);
+  const int n = 1000, N = 30 * n + 7, ma = 3;
+  const long start = (1L << 31) - 10 * n - 3;
+  OwnedVector x(mean_removed(make_series(Shape::gaussian, N, rng)));
+  for (int method : {1, 2}) {
+    const WindowFitPlan plan = plan_window_fit(n, ma, method, 1L << 18);
+    for (bool from_end : {false, true}) {
+      SCOPED_TRACE(std::string("method ") + std::to_string(method) + (from_end ? " backward" : " forward"));
+      OwnedVector want(N);
+      double want_sum = 0.0;
+      const long K = detrended_pass(plan, x.get(), N, 0.0, from_end, want.get(), 0, &want_sum);
+      ASSERT_EQ(K, 29L * n);
+      std::vector<double> far_block(K);
+      const Vector far(far_block.data(), start + 1);  // far[start + 1] is far_block[0]
+      double sum = 0.0;
+      ASSERT_EQ(detrended_pass(plan, x.get(), N, 0.0, from_end, far, start, &sum), start + K);
+      expect_same_bits(far_block, want.head(K), "increments");
+      expect_same_bits(sum, want_sum, "sum");
+    }
+    release_window_fit_plan(plan);
+  }
+}
+
 // The estimate as the straightforward routines give it, and as the run
 // computes it, for the same mean-removed series.
 Estimate reference_estimate(const std::vector<double>& series, const Case& c, int trend_order) {
@@ -400,6 +434,16 @@ TEST(Estimate, FewerPassesGiveTheSameMu3AndLambda) {
     c.median = t % 2 == 0;
     cases.push_back(c);
   }
+  // Detrended series long enough for the profile to be formed in several
+  // chunks: the mean of the increments is summed chunk by chunk, and
+  // without the backward pass (N a multiple of n) the increments are
+  // stored in the series' own storage.
+  for (int method : {1, 2})
+    for (bool median : {false, true}) {
+      cases.push_back({Shape::gaussian, 40 * 900 + 17, 40, 3, method, true, median});
+      cases.push_back({Shape::heavy_tailed, 40 * 900, 40, 4, method, true, median});
+      cases.push_back({Shape::with_zeros, 700 * 61, 700, 6, method, false, median});
+    }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name());
     const std::vector<double> raw = make_series(c.shape, c.N, rng);
