@@ -125,17 +125,24 @@ def test_two_threads_at_once_give_the_results_of_one():
 )
 def test_the_gil_is_let_go_while_the_library_computes(compute):
     # With a switch interval far beyond the test, a thread holding the GIL
-    # keeps it until it lets go itself; so the main thread, woken by the
-    # worker just before its call, runs again before the call returns only
-    # if the binding releases the GIL.
-    x = RNG.standard_normal(100_000)
+    # keeps it until it lets go itself. The worker calls the library again
+    # and again; the main thread, waiting for the GIL, can only take it
+    # while a call has let go of it, and then marks that it ran. A binding
+    # that kept the GIL would leave the mark unset for every call.
+    x = RNG.standard_normal(20_000)
     started = threading.Event()
-    returned = []
+    main_ran: list[bool] = []
+    outcome: list[str] = []
 
     def worker():
         started.set()
-        compute(x)
-        returned.append(True)
+        for _ in range(20_000):
+            before = bool(main_ran)
+            compute(x)
+            if bool(main_ran) != before:
+                outcome.append("the main thread ran during a call")
+                return
+        outcome.append("the main thread never ran during a call")
 
     interval = sys.getswitchinterval()
     sys.setswitchinterval(1000.0)
@@ -143,11 +150,11 @@ def test_the_gil_is_let_go_while_the_library_computes(compute):
         thread = threading.Thread(target=worker)
         thread.start()
         started.wait()
-        returned_when_woken = bool(returned)
+        main_ran.append(True)
         thread.join()
     finally:
         sys.setswitchinterval(interval)
-    assert not returned_when_woken and returned
+    assert outcome == ["the main thread ran during a call"]
 
 
 def test_version_is_the_librarys(scan_exe):
