@@ -100,6 +100,7 @@ def main() -> int:
     values = nongauss.read_series(path)
     other = values.copy()
     times: dict[str, list[float]] = {"tool": [], "estimate": [], "threads": [], "tool cpu": [], "estimate cpu": []}
+    load_before = os.getloadavg()[0]
     # A first round, not counted, brings the page cache and the memory the
     # copies fault in (on a virtual machine, its first touch is slow) to the
     # state the other rounds see.
@@ -123,7 +124,8 @@ def main() -> int:
             return 1
 
     median = {name: statistics.median(ts) for name, ts in times.items()}
-    print(f"Medians of {args.rounds} rounds, {len(values)} samples, {os.cpu_count()} cores, {date.today()}.")
+    print(f"Medians of {args.rounds} rounds, {len(values)} samples, {os.cpu_count()} cores, {date.today()}; "
+          f"load average {load_before:.1f} before the rounds, {os.getloadavg()[0]:.1f} after.")
     print()
     print("| run | what | median wall s | median CPU s |")
     print("|---|---|---:|---:|")
