@@ -37,6 +37,13 @@ def library_sources() -> list[str]:
     return sources
 
 
+def library_headers() -> list[str]:
+    """Every header the sources may include: a change to one rebuilds the
+    module, though setuptools' build folder is kept between installs."""
+    folders = [*LIBRARY_FOLDERS, "include/nongauss"]
+    return sorted(p.relative_to(ROOT).as_posix() for f in folders for p in (ROOT / f).glob("*.h"))
+
+
 def library_version() -> str:
     """The version in CMakeLists.txt's project() call."""
     text = (ROOT / "CMakeLists.txt").read_text()
@@ -51,6 +58,7 @@ VERSION = library_version()
 extension = Pybind11Extension(
     "nongauss._core",
     ["python/core_binding.cpp", *library_sources()],
+    depends=library_headers(),
     include_dirs=[str(ROOT), str(ROOT / "include")],
     libraries=LINK_LIBRARIES,
     # As CMakeLists.txt defines it for the engine.
