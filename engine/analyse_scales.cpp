@@ -11,6 +11,7 @@
 
 #include "engine/analysis.h"
 #include "engine/estimate.h"
+#include "engine/null_levels.h"
 #include "engine/option_limits.h"
 #include "engine/status.h"
 #include "nongauss/nongauss.h"
@@ -184,6 +185,7 @@ std::vector<Result> analyse_scales(std::span<const double> series, const ScanSet
   }
   run_worker(work, rows);
   for (std::thread& th : pool) th.join();
+  if (settings.surrogates != 0 || settings.bootstrap != 0) add_null_levels(series, settings, rows);
   return rows;
 }
 

@@ -73,8 +73,14 @@ bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRo
   settings.options.backward = options.backward;
   settings.options.median = options.median;
   settings.jobs = options.jobs;
+  settings.surrogates = options.surrogates;
+  settings.surrogate_kind = options.iaaft ? ScanSettings::SurrogateKind::iaaft : ScanSettings::SurrogateKind::phase;
+  settings.bootstrap = options.bootstrap;
+  settings.level = options.level;
+  settings.seed = options.seed;
   settings.step_done = [&bar] { bar.advance(); };
-  write_table_header(stdout, options.format);
+  const TableLayout layout{options.format, options.surrogates > 0, options.bootstrap > 0};
+  write_table_header(stdout, layout);
   for (std::size_t f = 0; f < options.files.size(); ++f) {
     const std::string& file = options.files[f];
     ScanRow* file_rows = rows.data() + f * per_file;
@@ -100,6 +106,12 @@ bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRo
           row.zeros = r.zeros;
           row.mu3 = r.mu3;
           row.lambda = r.lambda;
+          row.lambda2 = r.lambda2;
+          row.null_median = r.null_median;
+          row.null_hi = r.null_hi;
+          row.p_value = r.p_value;
+          row.lambda_lo = r.lambda_lo;
+          row.lambda_hi = r.lambda_hi;
         } else {
           messages.push_back(file + ": W = " + std::to_string(row.scale) + ": " + row_failure_message(row, r));
         }
@@ -110,7 +122,7 @@ bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRo
       bar.clear();
       for (const std::string& m : messages) std::fprintf(stderr, "%s: %s\n", tool, m.c_str());
     }
-    for (std::size_t k = 0; k < per_file; ++k) write_table_row(stdout, file_rows[k], options.format);
+    for (std::size_t k = 0; k < per_file; ++k) write_table_row(stdout, file_rows[k], layout);
     std::fflush(stdout);
   }
   bar.clear();

@@ -1,5 +1,10 @@
 #include "scan/scan_options.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+
 #include "scan/scale_list.h"
 
 namespace nongauss {
@@ -21,13 +26,22 @@ std::string scan_usage(const char* program) {
          "  --jobs J          worker threads (default: the number of cores)\n"
          "  --format tsv|csv  table format (default tsv)\n"
          "  --plot FILE       draw lambda against W into FILE (.svg or .png)\n"
+         "  --surrogates S    S surrogate series per file (default 0: none): columns\n"
+         "                    null_median, null_hi and p_value\n"
+         "  --surrogate-kind phase|iaaft\n"
+         "                    phase randomisation (default) or IAAFT surrogates\n"
+         "  --bootstrap B     B moving-block resamples (default 0: none): columns\n"
+         "                    lambda_lo and lambda_hi\n"
+         "  --level P         level of null_hi and of the interval, in (0, 1) (default 0.9)\n"
+         "  --seed N          seed of the surrogates and resamples (default 20261212)\n"
          "  --version         the version of nongauss-scan\n"
          "  -h, --help        this text\n"
          "\n"
          "A FILE of - is standard input.\n"
          "\n"
-         "Columns: file W f n K zeros mu3 lambda status. A failed row has NA for the values\n"
-         "it could not compute and a status other than ok; the exit status is then 1.\n";
+         "Columns: file W f n K zeros mu3 lambda lambda2 [null_median null_hi p_value]\n"
+         "[lambda_lo lambda_hi] status. A failed row has NA for the values it could not\n"
+         "compute and a status other than ok; the exit status is then 1.\n";
 }
 
 namespace {
@@ -46,6 +60,33 @@ bool has_suffix(const std::string& s, const std::string& suffix) {
 // differ after rounding to integer scales below 2^31.
 constexpr std::int32_t max_per_decade = 10000;
 constexpr std::int32_t max_jobs = 1024;
+// Surrogates and resamples: beyond this a run would take days.
+constexpr std::int32_t max_resamples = 1000000;
+
+// A decimal number strictly between 0 and 1, the whole text.
+bool parse_level(const std::string& text, double& level) {
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(text.c_str(), &end);
+  if (errno != 0 || end != text.c_str() + text.size() || !(v > 0.0 && v < 1.0)) return false;
+  level = v;
+  return true;
+}
+
+// A decimal integer from 0 to 2^64 - 1, the whole text.
+bool parse_seed(const std::string& text, std::uint64_t& seed) {
+  if (text.empty() || text.size() > 20) return false;
+  std::uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    if (v > (UINT64_MAX - digit) / 10) return false;
+    v = v * 10 + digit;
+  }
+  seed = v;
+  return true;
+}
 
 }  // namespace
 
@@ -86,7 +127,8 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
       }
     }
     if (name != "--scales" && name != "--per-decade" && name != "--jobs" && name != "--format" &&
-        name != "--plot" && name != "-f" && name != "-d" && name != "-m") {
+        name != "--plot" && name != "-f" && name != "-d" && name != "-m" && name != "--surrogates" &&
+        name != "--surrogate-kind" && name != "--bootstrap" && name != "--level" && name != "--seed") {
       error = "unknown option '" + arg + "'";
       return ScanParse::error;
     }
@@ -120,8 +162,33 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
         error = "--format takes tsv or csv, not '" + value + "'";
         return ScanParse::error;
       }
+    } else if (name == "--surrogate-kind") {
+      if (value == "phase") {
+        o.iaaft = false;
+      } else if (value == "iaaft") {
+        o.iaaft = true;
+      } else {
+        error = "--surrogate-kind takes phase or iaaft, not '" + value + "'";
+        return ScanParse::error;
+      }
+    } else if (name == "--level") {
+      if (!parse_level(value, o.level)) {
+        error = "--level takes a number between 0 and 1 (both excluded), not '" + value + "'";
+        return ScanParse::error;
+      }
+    } else if (name == "--seed") {
+      if (!parse_seed(value, o.seed)) {
+        error = "--seed takes an integer from 0 to 18446744073709551615, not '" + value + "'";
+        return ScanParse::error;
+      }
     } else if (!is_integer) {
       return not_integer();
+    } else if (name == "--surrogates" || name == "--bootstrap") {
+      if (number < 0 || number > max_resamples) {
+        error = name + " takes 0 to " + std::to_string(max_resamples) + ", not '" + value + "'";
+        return ScanParse::error;
+      }
+      (name == "--surrogates" ? o.surrogates : o.bootstrap) = number;
     } else if (name == "--per-decade") {
       if (number < 1 || number > max_per_decade) {
         error = "--per-decade takes 1 to " + std::to_string(max_per_decade) + ", not '" + value + "'";

@@ -18,6 +18,12 @@ struct ScanOptions {
   unsigned jobs = 1;  // worker threads, at least 1
   TableFormat format = TableFormat::tsv;
   std::string plot_file;  // empty: no plot
+  // Null levels and intervals; 0 surrogates or resamples: off.
+  std::int32_t surrogates = 0;
+  bool iaaft = false;  // --surrogate-kind iaaft (default phase)
+  std::int32_t bootstrap = 0;
+  double level = 0.90;
+  std::uint64_t seed = 20261212;
   std::vector<std::string> files;
 };
 

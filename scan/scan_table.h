@@ -18,20 +18,33 @@ struct ScanRow {
   long zeros = 0;                  // increments exactly 0 after centring
   double mu3 = 0.0;
   double lambda = 0.0;
+  double lambda2 = 0.0;
+  // Not a number unless asked for (and then also when not computable).
+  double null_median = not_computed, null_hi = not_computed, p_value = not_computed;
+  double lambda_lo = not_computed, lambda_hi = not_computed;
   Status status = Status::ok;  // its word in the status column is status_name(status)
 };
 
 enum class TableFormat { tsv, csv };
 
-// The header line: the column names file, W, f, n, K, zeros, mu3, lambda,
-// status, separated as the format says.
-void write_table_header(std::FILE* out, TableFormat format);
+// The table's shape: its separator and which optional columns it has.
+struct TableLayout {
+  TableFormat format = TableFormat::tsv;
+  bool surrogates = false;  // null_median, null_hi, p_value
+  bool bootstrap = false;   // lambda_lo, lambda_hi
+};
 
-// One row of the table. mu3 and lambda are printed with
-// "%lf", as nongauss prints them. In a row whose status is not ok, every
-// value that was not computed is NA (n too, when W * f overflows). In csv a
-// file name holding a comma, a double quote or a line end is quoted, with
-// its double quotes doubled; tsv prints it unchanged.
-void write_table_row(std::FILE* out, const ScanRow& row, TableFormat format);
+// The header line: the column names file, W, f, n, K, zeros, mu3, lambda,
+// lambda2, then null_median, null_hi, p_value (with surrogates) and
+// lambda_lo, lambda_hi (with the bootstrap), then status.
+void write_table_header(std::FILE* out, const TableLayout& layout);
+
+// One row of the table. mu3, lambda and lambda2 are printed with "%lf", as
+// nongauss prints mu3 and lambda; so are the optional columns, which are
+// NA where not a number. In a row whose status is not ok, every value that
+// was not computed is NA (n too, when W * f overflows). In csv a file name
+// holding a comma, a double quote or a line end is quoted, with its double
+// quotes doubled; tsv prints it unchanged.
+void write_table_row(std::FILE* out, const ScanRow& row, const TableLayout& layout);
 
 }  // namespace nongauss

@@ -32,7 +32,7 @@ using testing::ToolResult;
 
 ToolResult run_scan(const std::vector<std::string>& args) { return run_tool(NONGAUSS_SCAN_EXE, args, "nongauss-scan"); }
 
-const std::vector<std::string> kColumns = {"file", "W", "f", "n", "K", "zeros", "mu3", "lambda", "status"};
+const std::vector<std::string> kColumns = {"file", "W", "f", "n", "K", "zeros", "mu3", "lambda", "lambda2", "status"};
 
 using Row = std::vector<std::string>;
 
@@ -68,7 +68,7 @@ std::vector<std::string> column(const std::vector<Row>& rows, std::size_t c) {
   return values;
 }
 
-enum Col { kFile, kW, kF, kN, kK, kZeros, kMu3, kLambda, kStatus };
+enum Col { kFile, kW, kF, kN, kK, kZeros, kMu3, kLambda, kLambda2, kStatus };
 
 enum class Shape { gaussian, heavy_tailed, uniform, quantised, drifting_walk };
 
@@ -195,6 +195,13 @@ TEST(ScanEquality, EveryRowMatchesNongauss) {
       ASSERT_TRUE(expected.ran);
       EXPECT_EQ(row[kMu3], expected.mu3);
       EXPECT_EQ(row[kLambda], expected.lambda);
+      // lambda2 is the signed square: lambda^2 when positive (both printed
+      // to six decimals), else lambda is 0.
+      const double lambda2 = std::strtod(row[kLambda2].c_str(), nullptr), lambda = std::stod(row[kLambda]);
+      if (lambda2 > 0)
+        EXPECT_NEAR(lambda * lambda, lambda2, 2e-6);
+      else
+        EXPECT_EQ(row[kLambda], "0.000000");
     }
     EXPECT_EQ(scan.status, any_failed ? 1 : 0) << scan.err;
   }
@@ -297,6 +304,23 @@ TEST(ScanUsage, BadCommandLinesExitWithAMessageAndTheUsage) {
       {"--scales", "1", "-s", "3", file.path()},         // -s is --scales here
       {"--scales", "1", "--bogus", file.path()},
       {file.path(), "--scales"},                          // value missing
+      {"--scales", "1", "--surrogates", "-1", file.path()},
+      {"--scales", "1", "--surrogates", "2.5", file.path()},
+      {"--scales", "1", "--surrogates", "many", file.path()},
+      {"--scales", "1", "--bootstrap", "-3", file.path()},
+      {"--scales", "1", "--bootstrap=1e2", file.path()},
+      {"--scales", "1", "--surrogate-kind", "aaft", file.path()},
+      {"--scales", "1", "--surrogate-kind=", file.path()},
+      {"--scales", "1", "--level", "0", file.path()},
+      {"--scales", "1", "--level", "1", file.path()},
+      {"--scales", "1", "--level", "1.5", file.path()},
+      {"--scales", "1", "--level", "-0.1", file.path()},
+      {"--scales", "1", "--level", "nan", file.path()},
+      {"--scales", "1", "--level", "0.9x", file.path()},
+      {"--scales", "1", "--seed", "-1", file.path()},
+      {"--scales", "1", "--seed", "18446744073709551616", file.path()},
+      {"--scales", "1", "--seed", "12ab", file.path()},
+      {"--scales", "1", file.path(), "--surrogates"},     // value missing
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(::testing::PrintToString(args));
@@ -361,12 +385,12 @@ TEST(ScanErrors, FailedRowsAreMarkedAndTheOthersKept) {
   ASSERT_EQ(good_rows.size(), 4u);
   // W = 1 and 10 fit a series of 100; with detrending 60 and 200 do not.
   EXPECT_EQ(column(good_rows, kStatus), (std::vector<std::string>{"ok", "ok", "too_short", "too_short"}));
-  EXPECT_EQ(good_rows[2], (Row{good.path(), "60", "1", "60", "NA", "NA", "NA", "NA", "too_short"}));
+  EXPECT_EQ(good_rows[2], (Row{good.path(), "60", "1", "60", "NA", "NA", "NA", "NA", "NA", "too_short"}));
 
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(rows[i], good_rows[i]);
     EXPECT_EQ(rows[16 + i], good_rows[i]);
-    EXPECT_EQ(rows[4 + i], (Row{missing, rows[4 + i][kW], "1", rows[4 + i][kW], "NA", "NA", "NA", "NA", "cannot_open"}));
+    EXPECT_EQ(rows[4 + i], (Row{missing, rows[4 + i][kW], "1", rows[4 + i][kW], "NA", "NA", "NA", "NA", "NA", "cannot_open"}));
     EXPECT_EQ(rows[8 + i][kStatus], "no_data");
     EXPECT_EQ(rows[8 + i][kLambda], "NA");
     EXPECT_EQ(rows[12 + i][kStatus], "no_data");
@@ -387,7 +411,7 @@ TEST(ScanErrors, FailedRowsAreMarkedAndTheOthersKept) {
   const std::vector<Row> big = parse_table(r.out);
   ASSERT_EQ(big.size(), 2u);
   EXPECT_EQ(big[0][kStatus], "too_short");
-  EXPECT_EQ(big[1], (Row{good.path(), "3000", "1000000", "NA", "NA", "NA", "NA", "NA", "scale_overflow"}));
+  EXPECT_EQ(big[1], (Row{good.path(), "3000", "1000000", "NA", "NA", "NA", "NA", "NA", "NA", "scale_overflow"}));
   EXPECT_NE(r.err.find("W*f = 3000000000 exceeds 2147483647"), std::string::npos) << r.err;
 }
 
@@ -425,6 +449,127 @@ TEST(ScanFormat, CsvHasTheSameFieldsAndQuotesNames) {
   EXPECT_EQ(rest.rfind(quoted + ",7,1,7,394,", 0), 0u) << csv.out;
 }
 
+// A table with the null-level columns: its header and rows.
+struct Table {
+  std::vector<std::string> header;
+  std::vector<Row> rows;
+  std::vector<std::string> column(const std::string& name) const {
+    const std::size_t c = std::find(header.begin(), header.end(), name) - header.begin();
+    std::vector<std::string> values;
+    for (const Row& r : rows) values.push_back(c < r.size() ? r[c] : "(missing)");
+    return values;
+  }
+};
+
+Table parse_any_table(const std::string& out) {
+  std::istringstream in(out);
+  std::string line;
+  Table t;
+  if (std::getline(in, line)) t.header = split(line, '\t');
+  while (std::getline(in, line)) {
+    t.rows.push_back(split(line, '\t'));
+    EXPECT_EQ(t.rows.back().size(), t.header.size()) << line;
+  }
+  return t;
+}
+
+TEST(ScanNullLevels, ColumnsFollowTheOptionsInAFixedOrder) {
+  TempFile file(make_series(Shape::heavy_tailed, 1500, 51));
+  const std::vector<std::string> base = kColumns;
+  auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> h(base.begin(), base.end() - 1);
+    h.insert(h.end(), extra.begin(), extra.end());
+    h.push_back("status");
+    return h;
+  };
+  const std::vector<std::string> nulls = {"null_median", "null_hi", "p_value"}, interval = {"lambda_lo", "lambda_hi"};
+  struct Case {
+    std::vector<std::string> options, header;
+  };
+  const Case cases[] = {
+      {{}, base},
+      {{"--surrogates", "0", "--bootstrap", "0", "--level", "0.5", "--seed", "3"}, base},
+      {{"--surrogates", "9"}, with(nulls)},
+      {{"--bootstrap", "19"}, with(interval)},
+      {{"--bootstrap", "19", "--surrogates", "9", "--surrogate-kind", "iaaft"}, with({"null_median", "null_hi", "p_value", "lambda_lo", "lambda_hi"})},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"--scales", "1,10,2000", file.path()});
+    SCOPED_TRACE(::testing::PrintToString(args));
+    ToolResult r = run_scan(args);
+    EXPECT_EQ(r.status, 1) << r.err;  // W = 2000 is too long
+    const Table t = parse_any_table(r.out);
+    EXPECT_EQ(t.header, c.header);
+    ASSERT_EQ(t.rows.size(), 3u);
+    EXPECT_EQ(t.column("status"), (std::vector<std::string>{"ok", "ok", "too_short"}));
+    for (const std::string& name : c.header) {
+      if (name == "file" || name == "W" || name == "f" || name == "n" || name == "status") continue;
+      EXPECT_EQ(t.column(name)[2], "NA") << name;
+      for (int k = 0; k < 2; ++k) EXPECT_NE(t.column(name)[k], "NA") << name;
+    }
+    for (int k = 0; k < 2; ++k) {
+      if (t.header.size() > base.size() + 2 && t.header[base.size() - 1] == "null_median") {
+        EXPECT_LE(std::stod(t.column("null_median")[k]), std::stod(t.column("null_hi")[k]));
+        const double p = std::stod(t.column("p_value")[k]);
+        EXPECT_GE(p, 0.1);  // 1 / (9 + 1)
+        EXPECT_LE(p, 1.0);
+      }
+      if (t.header[t.header.size() - 2] == "lambda_hi")
+        EXPECT_LE(std::stod(t.column("lambda_lo")[k]), std::stod(t.column("lambda_hi")[k]));
+    }
+  }
+}
+
+TEST(ScanNullLevels, SameTableUnderASeedWhateverTheJobs) {
+  TempFile a(make_series(Shape::heavy_tailed, 1200, 61));
+  TempFile b(make_series(Shape::drifting_walk, 900, 62));
+  for (const std::vector<std::string>& kind : {std::vector<std::string>{}, {"--surrogate-kind", "iaaft", "-d", "2"}}) {
+    std::string first;
+    for (const char* jobs : {"1", "2", "7"}) {
+      std::vector<std::string> args = kind;
+      args.insert(args.end(), {"--scales", "1:100", "--per-decade", "4", "--surrogates", "7", "--bootstrap", "19",
+                               "--seed", "99", "--jobs", jobs, a.path(), b.path()});
+      ToolResult r = run_scan(args);
+      EXPECT_EQ(r.status, 0) << r.err;
+      if (first.empty())
+        first = r.out;
+      else
+        EXPECT_EQ(r.out, first) << "--jobs " << jobs;
+    }
+    std::vector<std::string> other = kind;
+    other.insert(other.end(), {"--scales", "1:100", "--per-decade", "4", "--surrogates", "7", "--bootstrap", "19",
+                               "--seed", "100", a.path(), b.path()});
+    EXPECT_NE(run_scan(other).out, first);
+  }
+  // Without --seed the default seed: two runs, one table.
+  const std::vector<std::string> args = {"--scales", "1,5", "--surrogates", "5", "--bootstrap", "9", a.path()};
+  EXPECT_EQ(run_scan(args).out, run_scan(args).out);
+}
+
+TEST(ScanNullLevels, NonFiniteValuesFailTheirFileOnlyWithSurrogatesOrBootstrap) {
+  TempFile good(make_series(Shape::gaussian, 300, 71));
+  std::string text = make_series(Shape::gaussian, 300, 72);
+  TempFile bad(text.replace(text.find('\n') + 1, 0, "nan\n"));
+  TempFile infinite(text.replace(text.find('\n') + 1, 3, "inf"));
+  for (const std::vector<std::string>& option : {std::vector<std::string>{"--surrogates", "5"}, {"--bootstrap", "5"}}) {
+    std::vector<std::string> args = option;
+    args.insert(args.end(), {"--scales", "1,4", bad.path(), good.path(), infinite.path()});
+    SCOPED_TRACE(::testing::PrintToString(args));
+    ToolResult r = run_scan(args);
+    EXPECT_EQ(r.status, 1);
+    const Table t = parse_any_table(r.out);
+    EXPECT_EQ(t.column("status"),
+              (std::vector<std::string>{"non_finite", "non_finite", "ok", "ok", "non_finite", "non_finite"}));
+    EXPECT_EQ(t.column("lambda")[0], "NA");
+    EXPECT_NE(r.err.find(bad.path() + ": W = 1: value 2 of the series is not finite"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(infinite.path() + ": W = 4: value 2 of the series is not finite"), std::string::npos);
+  }
+  // Without them the estimate goes through, as in nongauss.
+  EXPECT_EQ(parse_any_table(run_scan({"--scales", "1", bad.path()}).out).column("status"),
+            std::vector<std::string>{"ok"});
+}
+
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -433,16 +578,22 @@ std::string slurp(const std::string& path) {
 TEST(ScanPlot, WritesSvgAndPng) {
   TempFile a(make_series(Shape::heavy_tailed, 3000, 41));
   TempFile b(make_series(Shape::gaussian, 3000, 42));
-  for (const char* suffix : {".svg", ".png", ".PNG"}) {
+  const std::vector<std::string> null_levels = {"--surrogates", "9", "--bootstrap", "19"};
+  for (const char* suffix : {".svg", ".png", ".PNG", "-bands.svg"}) {
     TempFile plot("", suffix);
-    ToolResult r = run_scan({"--scales", "1:300", "--per-decade", "8", "--plot", plot.path(), a.path(), b.path()});
+    std::vector<std::string> args = {"--scales", "1:300", "--per-decade", "8", "--plot", plot.path(), a.path(), b.path()};
+    if (std::string(suffix) == "-bands.svg") args.insert(args.end(), null_levels.begin(), null_levels.end());
+    ToolResult r = run_scan(args);
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string bytes = slurp(plot.path());
     ASSERT_GT(bytes.size(), 1000u) << suffix;
-    if (std::string(suffix) == ".svg")
+    if (std::string(suffix).ends_with(".svg")) {
       EXPECT_NE(bytes.find("<svg"), std::string::npos);
-    else
+      // The null bands are the only translucent fills.
+      EXPECT_EQ(bytes.find("fill-opacity:0.15") != std::string::npos, std::string(suffix) == "-bands.svg") << suffix;
+    } else {
       EXPECT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    }
   }
   // Nothing to draw, or nowhere to draw it: the table still comes, status 1.
   TempFile plot("", ".svg");

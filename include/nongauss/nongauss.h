@@ -150,20 +150,30 @@ struct ScanSettings {
   unsigned jobs = 1;        // worker threads, at least 1
 
   // Error bars and null levels (all off by default).
+  //   phase: Fourier phase randomisation (Theiler et al. 1992), Gaussian
+  //     series with the same periodogram; null: a linear Gaussian process.
+  //   iaaft: iterative amplitude-adjusted Fourier transform (Schreiber &
+  //     Schmitz 1996), the same values in a new order with nearly the same
+  //     periodogram; null: a linear Gaussian process seen through a fixed
+  //     monotone function.
   enum class SurrogateKind { phase, iaaft };
-  int surrogates = 0;
+  int surrogates = 0;  // S: surrogates of the series, each analysed at every scale
   SurrogateKind surrogate_kind = SurrogateKind::phase;
-  int bootstrap = 0;
-  double level = 0.90;
-  std::uint64_t seed = 20261212;
+  int bootstrap = 0;    // B: moving-block resamples of each scale's log-amplitudes
+  double level = 0.90;  // of null_hi and of [lambda_lo, lambda_hi]; in (0, 1)
+  std::uint64_t seed = 20261212;  // the same seed gives the same bits for any `jobs`
 
-  // Called once per finished unit of work, from worker threads, possibly
-  // at the same time from several.
+  // Called once per row analysed (not per surrogate or resample), from
+  // worker threads, possibly at the same time from several.
   std::function<void()> step_done;
 };
 
 // One result per scale, in the order of settings.scales; each row as
 // analyse gives it for that scale. A failing scale does not stop the others.
+// With surrogates or bootstrap above 0, each ok row also gets its null
+// levels and interval (README.md names the methods): a series
+// holding a NaN or infinite value then gives non_finite rows, and S < 0,
+// B < 0 or a level outside (0, 1) invalid_option rows, each with a message.
 std::vector<Result> analyse_scales(std::span<const double> series, const ScanSettings& settings);
 
 }  // namespace nongauss

@@ -1,0 +1,62 @@
+// The models of the null-level calibration (bench/null_calibration.cpp and
+// its small fixed-seed version in tests/null_levels_test.cpp), drawn from
+// numbered random streams so that a replicate is the same on any thread.
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+#include "engine/random_stream.h"
+
+namespace nongauss::calibration {
+
+// Standard Gaussian values by the Box-Muller transform.
+class Gaussian {
+ public:
+  explicit Gaussian(RandomStream stream) : random_(stream) {}
+  double operator()() {
+    if (has_spare_) {
+      has_spare_ = false;
+      return spare_;
+    }
+    const double u = 1.0 - random_.uniform();  // in (0, 1]
+    const double angle = 2.0 * std::numbers::pi * random_.uniform();
+    const double radius = std::sqrt(-2.0 * std::log(u));
+    spare_ = radius * std::sin(angle);
+    has_spare_ = true;
+    return radius * std::cos(angle);
+  }
+
+ private:
+  RandomStream random_;
+  double spare_ = 0.0;
+  bool has_spare_ = false;
+};
+
+// Gaussian AR(1), x[t] = phi x[t-1] + e[t], started from its stationary
+// distribution.
+inline std::vector<double> gaussian_ar1(std::size_t N, double phi, RandomStream stream) {
+  Gaussian g(stream);
+  std::vector<double> x(N);
+  double prev = g() / std::sqrt(1.0 - phi * phi);
+  for (std::size_t t = 0; t < N; ++t) {
+    prev = phi * prev + g();
+    x[t] = prev;
+  }
+  return x;
+}
+
+// x = e exp(w) with e ~ N(0, 1) and w ~ N(0, sigma^2) independent: ln|x| =
+// ln|e| + w has variance pi^2/8 + sigma^2, so lambda = sigma at W = 1.
+inline std::vector<double> lognormal_cascade(std::size_t N, double sigma, RandomStream stream) {
+  Gaussian g(stream);
+  std::vector<double> x(N);
+  for (std::size_t t = 0; t < N; ++t) {
+    const double e = g();
+    x[t] = e * std::exp(sigma * g());
+  }
+  return x;
+}
+
+}  // namespace nongauss::calibration
