@@ -171,7 +171,7 @@ def rows_table(rows: list[dict[str, Any]], columns: list[str]) -> pd.DataFrame:
     integers that can be missing as pandas' Int64, estimates as float64 (NaN
     where not computed)."""
     table = pd.DataFrame.from_records(rows, columns=columns + ["message"])
-    messages = [m for m in table.pop("message") if isinstance(m, str)]
+    messages = [m for m in table.pop("message") if isinstance(m, str) and m]
     table["W"] = table["W"].astype("int64")
     table["f"] = table["f"].astype("int64")
     for column in ("n", "K", "zeros"):

@@ -20,8 +20,10 @@ def client():
 def test_scan_files_gives_the_rows_of_nongauss_scan(client, scan_exe, series_files, tmp_path):
     paths = EUSTOCK + [str(tmp_path / "missing.txt"), str(series_files["gauss2000"]), str(series_files["sunspot"])]
     scales = [1, 4, 16, 64, 256, 1024]
-    header, rows, _ = tool_table(scan_exe, ["--scales", ",".join(map(str, scales)), "-d", "2", "-b", *paths])
-    table = nongauss.distributed.scan_files(paths, scales, client=client, trend_order=2, backward=True, jobs=1)
+    header, rows, _ = tool_table(scan_exe, ["--scales", ",".join(map(str, scales)), "-d", "2", "-b",
+                                            "--surrogates", "5", "--bootstrap", "9", "--seed", "77", *paths])
+    table = nongauss.distributed.scan_files(paths, scales, client=client, trend_order=2, backward=True,
+                                            surrogates=5, bootstrap=9, seed=77)
     assert_table_matches(table, header, rows)
     assert len(client.scheduler_info()["workers"]) == 2
 

@@ -23,13 +23,8 @@ def tool_table(scan_exe, args):
 
 
 def assert_table_matches(table: pd.DataFrame, header, rows):
-    """Every field of the tool's table as the DataFrame's value prints.
-
-    The DataFrame has the tool's columns in the tool's order; lambda2 is
-    allowed as the one extra column while the tool does not print it.
-    """
-    assert [c for c in table.columns if c in header] == header
-    assert set(table.columns) - set(header) <= {"lambda2"}
+    """The tool's columns, and every field as the DataFrame's value prints."""
+    assert list(table.columns) == header
     assert len(table) == len(rows)
     for k, fields in enumerate(rows):
         for column, text in zip(header, fields):
@@ -56,6 +51,11 @@ CASES = [
     (["-d", "72"], {"trend_order": 72}, list(range(70, 77)), ["gauss2000"]),
     (["-d", "1", "-m", "1", "-c"], {"trend_order": 1, "method": "normal", "median": True}, [2, 3, 4, 6, 9],
      ["sunspot", "dax"]),
+    (["--surrogates", "9", "--bootstrap", "19", "--level", "0.8", "--seed", "5"],
+     {"surrogates": 9, "bootstrap": 19, "level": 0.8, "seed": 5}, [1, 4, 30, 3000], ["dax", "rounded", "missing"]),
+    (["--surrogates", "5", "--surrogate-kind", "iaaft", "-d", "2"],
+     {"surrogates": 5, "surrogate_kind": "iaaft", "trend_order": 2}, [3, 20], ["sunspot", "nonfinite"]),
+    (["--bootstrap", "9", "-d", "72"], {"bootstrap": 9, "trend_order": 72}, [72, 74], ["gauss2000"]),
 ]
 
 
@@ -63,8 +63,11 @@ CASES = [
 def scan_inputs(series_files, tmp_path):
     nonum = tmp_path / "nonum.txt"
     nonum.write_text("no numbers\n")
+    nonfinite = tmp_path / "nonfinite.txt"
+    nonfinite.write_text("1\n2\ninf\n" + "3\n-4\n" * 50)
     named = {name: str(path) for name, path in series_files.items()}
-    named.update(missing=str(tmp_path / "missing.txt"), nonum=str(nonum), directory=str(tmp_path))
+    named.update(missing=str(tmp_path / "missing.txt"), nonum=str(nonum), directory=str(tmp_path),
+                 nonfinite=str(nonfinite))
     return named
 
 
@@ -104,7 +107,7 @@ def test_dtypes_of_the_columns(series_files):
     assert table["mu3"].dtype == np.float64
     assert table["status"].tolist() == ["ok", "too_short"]
     assert pd.isna(table["K"].iloc[1]) and math.isnan(table["lambda"].iloc[1])
-    assert any("W = 3000" in m for m in table.attrs["messages"])
+    assert len(table.attrs["messages"]) == 1 and "W = 3000" in table.attrs["messages"][0]
 
 
 @pytest.mark.parametrize(
