@@ -1,10 +1,12 @@
 """lambda against W for the four bundled stock indices, through the Python package.
 
-    .venv/bin/python examples/plot_eustock_scan.py [OUTPUT.png]
+    .venv/bin/python examples/plot_eustock_scan.py [OUTPUT.png [SURROGATES]]
 
 The scan of the README's picture (``nongauss-scan --scales 1:300
---per-decade 10 examples/eustock_*_logret.txt``), drawn with matplotlib.
-Writes scan_eustock_python.png unless given another file name.
+--per-decade 10 examples/eustock_*_logret.txt``), drawn with matplotlib,
+with the band up to the 90% level of 99 phase surrogates of each index
+(SURROGATES = 0 leaves the bands out). Writes scan_eustock_python.png
+unless given another file name.
 """
 
 from __future__ import annotations
@@ -36,8 +38,9 @@ def log_spaced(first: int, last: int, per_decade: int) -> list[int]:
 
 def main() -> None:
     output = sys.argv[1] if len(sys.argv) > 1 else "scan_eustock_python.png"
+    surrogates = int(sys.argv[2]) if len(sys.argv) > 2 else 99
     paths = sorted(str(p.relative_to(HERE.parent)) for p in HERE.glob("eustock_*_logret.txt"))
-    table = nongauss.scan(paths, log_spaced(1, 300, 10))
+    table = nongauss.scan(paths, log_spaced(1, 300, 10), surrogates=surrogates)
     print(table.to_string(index=False, max_rows=12))
     figure, ax = plt.subplots(figsize=(7, 4.5))
     nongauss.plot(table, ax=ax)
