@@ -515,8 +515,9 @@ TEST(ScanNullLevels, ColumnsFollowTheOptionsInAFixedOrder) {
         EXPECT_GE(p, 0.1);  // 1 / (9 + 1)
         EXPECT_LE(p, 1.0);
       }
-      if (t.header[t.header.size() - 2] == "lambda_hi")
+      if (t.header[t.header.size() - 2] == "lambda_hi") {
         EXPECT_LE(std::stod(t.column("lambda_lo")[k]), std::stod(t.column("lambda_hi")[k]));
+      }
     }
   }
 }
