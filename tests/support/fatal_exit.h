@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "driver/fatal_report.h"
+#include "numeric/block_scope.h"
 #include "numeric/fatal_error.h"
 
 namespace nongauss::death_tests {
@@ -13,7 +14,11 @@ namespace nongauss::death_tests {
 template <class F>
 void exit_on_fatal(F&& statement) {
   try {
+    // The blocks the statement held when it failed are released, so that
+    // the leak checker at exit sees none.
+    BlockScope scope;
     statement();
+    scope.keep_all();
   } catch (const FatalError& e) {
     write_fatal_report(stderr, e.message().c_str());
     std::exit(1);
