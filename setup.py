@@ -21,7 +21,7 @@ LIBRARY_FOLDERS = ["numeric", "input", "engine"]
 TEST_ONLY_SOURCES: set[str] = set()
 
 # Libraries the library links against, as for the linker's -l.
-LINK_LIBRARIES: list[str] = ["fftw3"]
+LINK_LIBRARIES: list[str] = ["fftw3", "z"]
 
 # As in CMakeLists.txt: no fused multiply-adds, no reassociation.
 COMPILE_FLAGS = ["-O2", "-ffp-contract=off", "-fno-fast-math"]

@@ -22,8 +22,9 @@ namespace {
 // A C-contiguous float64 array, as the Python layer always passes.
 using DoubleArray = py::array_t<double, py::array::c_style>;
 
-nongauss::Options make_options(int scale, int sampling_freq, int trend_order, bool svd, bool backward,
-                               bool median) {
+// gaps: 0 as values (the tool's arithmetic), 1 fail, 2 split.
+nongauss::Options make_options(int scale, int sampling_freq, int trend_order, bool svd, bool backward, bool median,
+                               int gaps) {
   nongauss::Options o;
   o.scale = scale;
   o.sampling_freq = sampling_freq;
@@ -31,6 +32,8 @@ nongauss::Options make_options(int scale, int sampling_freq, int trend_order, bo
   o.fit = svd ? nongauss::FitMethod::svd : nongauss::FitMethod::normal_equations;
   o.backward = backward;
   o.median = median;
+  o.gaps = gaps == 2 ? nongauss::GapPolicy::split
+                     : gaps == 1 ? nongauss::GapPolicy::fail : nongauss::GapPolicy::as_values;
   return o;
 }
 
@@ -58,9 +61,9 @@ py::dict result_dict(const nongauss::Result& r) {
 // consuming analysis may use its storage and the library makes no second
 // copy. The array is writeable and not shared with the caller.
 py::dict analyse(DoubleArray values, int scale, int sampling_freq, int trend_order, bool svd, bool backward,
-                 bool median) {
+                 bool median, int gaps) {
   if (values.ndim() != 1) throw py::value_error("the series must be one-dimensional");
-  const nongauss::Options options = make_options(scale, sampling_freq, trend_order, svd, backward, median);
+  const nongauss::Options options = make_options(scale, sampling_freq, trend_order, svd, backward, median, gaps);
   const std::span<double> span(values.mutable_data(), static_cast<std::size_t>(values.shape(0)));
   nongauss::Result r;
   {
@@ -71,12 +74,12 @@ py::dict analyse(DoubleArray values, int scale, int sampling_freq, int trend_ord
 }
 
 py::list analyse_scales(DoubleArray values, const std::vector<int>& scales, int sampling_freq, int trend_order,
-                        bool svd, bool backward, bool median, unsigned jobs, int surrogates, bool iaaft,
-                        int bootstrap, double level, std::uint64_t seed) {
+                        bool svd, bool backward, bool median, int gaps, unsigned jobs, int surrogates,
+                        bool iaaft, int bootstrap, double level, std::uint64_t seed) {
   if (values.ndim() != 1) throw py::value_error("the series must be one-dimensional");
   nongauss::ScanSettings settings;
   settings.scales = scales;
-  settings.options = make_options(1, sampling_freq, trend_order, svd, backward, median);
+  settings.options = make_options(1, sampling_freq, trend_order, svd, backward, median, gaps);
   settings.jobs = jobs < 1 ? 1 : jobs;
   settings.surrogates = surrogates;
   settings.surrogate_kind =
@@ -118,18 +121,41 @@ py::tuple read_series(const std::string& path) {
   return py::make_tuple(status, message, truncation, error_number, array);
 }
 
+// Column `column` (an index from 1, or a header name) of a delimited table;
+// delimiter '\0' asks for detection. Returns (status, message, missing,
+// first_gap_line, values), NaN at the gaps.
+template <class Column>
+py::tuple read_table(const std::string& path, const Column& column, char delimiter) {
+  auto result = std::make_unique<nongauss::TableResult>();
+  {
+    py::gil_scoped_release released;
+    *result = nongauss::read_table(path, column, delimiter);
+  }
+  const std::string status = nongauss::status_name(result->status);
+  if (result->values.empty())
+    return py::make_tuple(status, result->message, result->missing, result->first_gap_line, py::array_t<double>(0));
+  auto owner = std::make_unique<std::vector<double>>(std::move(result->values));
+  py::capsule capsule(owner.get(), [](void* p) { delete static_cast<std::vector<double>*>(p); });
+  const std::vector<double>& values = *owner.release();
+  py::array_t<double> array({static_cast<py::ssize_t>(values.size())}, {static_cast<py::ssize_t>(sizeof(double))},
+                            values.data(), capsule);
+  return py::make_tuple(status, result->message, result->missing, result->first_gap_line, array);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
   m.doc() = "The nongauss library's public API; use the nongauss package instead.";
   m.def("version", [] { return std::string(nongauss::version()); });
   m.def("analyse", &analyse, py::arg("values").noconvert(), py::arg("scale"), py::arg("sampling_freq"),
-        py::arg("trend_order"), py::arg("svd"), py::arg("backward"), py::arg("median"));
+        py::arg("trend_order"), py::arg("svd"), py::arg("backward"), py::arg("median"), py::arg("gaps"));
   m.def("analyse_scales", &analyse_scales, py::arg("values").noconvert(), py::arg("scales"),
         py::arg("sampling_freq"), py::arg("trend_order"), py::arg("svd"), py::arg("backward"), py::arg("median"),
-        py::arg("jobs"), py::arg("surrogates"), py::arg("iaaft"), py::arg("bootstrap"), py::arg("level"),
+        py::arg("gaps"), py::arg("jobs"), py::arg("surrogates"), py::arg("iaaft"), py::arg("bootstrap"), py::arg("level"),
         py::arg("seed"));
   m.def("read_series", &read_series, py::arg("path"));
+  m.def("read_table", &read_table<int>, py::arg("path"), py::arg("column"), py::arg("delimiter"));
+  m.def("read_table", &read_table<std::string>, py::arg("path"), py::arg("column"), py::arg("delimiter"));
   const nongauss::ScanSettings defaults;
   m.attr("DEFAULT_SEED") = defaults.seed;
   m.attr("DEFAULT_LEVEL") = defaults.level;

@@ -12,6 +12,8 @@ scan
     The table of many scales of one or more series.
 read_series
     The values of a text file, as the tool reads them.
+read_table
+    A column of a delimited table (CSV, ...), with NaN at the gaps.
 plot
     lambda against W, with matplotlib.
 
@@ -23,9 +25,9 @@ from . import _core
 from ._errors import NumericalError
 from ._estimate import Estimate, estimate
 from ._plot import plot
-from ._read import read_series
+from ._read import read_series, read_table
 from ._scan import scan
 
 __version__: str = _core.version()
 
-__all__ = ["Estimate", "NumericalError", "estimate", "plot", "read_series", "scan", "__version__"]
+__all__ = ["Estimate", "NumericalError", "estimate", "plot", "read_series", "read_table", "scan", "__version__"]

@@ -13,6 +13,9 @@ INT32_MIN = -(2**31)
 
 METHODS = {"normal": False, "svd": True}
 
+# The library's gap policies by name (as values, the tool's arithmetic, is 0).
+GAP_POLICIES = {"fail": 1, "split": 2}
+
 
 def as_int32(value: Any, name: str) -> int:
     """An integer argument as a C int; bools and floats are refused."""
@@ -40,6 +43,13 @@ def fit_is_svd(method: Any) -> bool:
     if not isinstance(method, str) or method not in METHODS:
         raise ValueError(f"method must be 'normal' or 'svd', not {method!r}")
     return METHODS[method]
+
+
+def gap_policy(gaps: Any) -> int:
+    """The library's code of a gap policy, "fail" or "split"."""
+    if not isinstance(gaps, str) or gaps not in GAP_POLICIES:
+        raise ValueError(f"gaps must be 'fail' or 'split', not {gaps!r}")
+    return GAP_POLICIES[gaps]
 
 
 def series_copy(values: Any, name: str = "x") -> np.ndarray:

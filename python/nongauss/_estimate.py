@@ -5,8 +5,10 @@ from __future__ import annotations
 from dataclasses import dataclass
 from typing import Any
 
+import numpy as np
+
 from . import _core
-from ._arguments import as_int32, fit_is_svd, series_copy
+from ._arguments import as_int32, fit_is_svd, gap_policy, series_copy
 from ._errors import raise_for_status
 
 
@@ -48,6 +50,7 @@ def estimate(
     method: str = "normal",
     backward: bool = False,
     median: bool = False,
+    gaps: str = "fail",
 ) -> Estimate:
     """Estimate lambda of the increments of a series at one scale.
 
@@ -78,6 +81,11 @@ def estimate(
         (``-b``).
     median : bool, default False
         Centre the increments on their median instead of their mean (``-c``).
+    gaps : {"fail", "split"}, default "fail"
+        What a gap (a NaN or infinite value) does: ``"fail"`` refuses the
+        series, ``"split"`` cuts it at the gaps into segments whose
+        increments are pooled, none spanning a gap (the mean of the values
+        present is removed first). Without gaps both give the same numbers.
 
     Returns
     -------
@@ -90,9 +98,11 @@ def estimate(
         If ``x`` does not hold real numbers, or an integer argument is not
         an integer.
     ValueError
-        If ``x`` is not one-dimensional, ``method`` is unknown, the series is
-        too short for the scale (n samples, 2n with detrending), or
-        scale * freq does not fit a 32-bit signed integer.
+        If ``x`` is not one-dimensional, ``method`` or ``gaps`` is unknown,
+        the series is too short for the scale (n samples, 2n with
+        detrending), scale * freq does not fit a 32-bit signed integer, or
+        ``x`` holds a gap and ``gaps`` is ``"fail"`` (the message names the
+        index of the first).
     NumericalError
         If the trend fit fails (a singular system, a decomposition that does
         not converge) or memory runs out.
@@ -100,6 +110,7 @@ def estimate(
     values = series_copy(x, "x")
     if values.size == 0:
         raise ValueError("x is empty")
+    policy = gap_policy(gaps)
     result = _core.analyse(
         values,
         as_int32(scale, "scale"),
@@ -108,7 +119,14 @@ def estimate(
         fit_is_svd(method),
         bool(backward),
         bool(median),
+        policy,
     )
+    if result["status"] == "gaps":
+        # The analysis consumed the copy; the gaps are found again in a new one.
+        first = int(np.flatnonzero(~np.isfinite(series_copy(x, "x")))[0])
+        count = result["missing"]
+        raise ValueError(f"x has {count} missing value{'s' if count != 1 else ''} (NaN or infinite), the first at "
+                         f"index {first}; gaps='split' cuts the series at the gaps")
     raise_for_status(result["status"], result["message"])
     return Estimate(
         lambda_=result["lambda"],

@@ -3,9 +3,10 @@
 from __future__ import annotations
 
 import errno
+import operator
 import os
 import warnings
-from typing import NamedTuple, Union
+from typing import Any, NamedTuple, Optional, Union
 
 import numpy as np
 
@@ -74,4 +75,96 @@ def read_series(path: PathLike) -> np.ndarray:
         raise ValueError(text)
     if truncation:
         warnings.warn(truncation.strip(), RuntimeWarning, stacklevel=2)
+    return values
+
+
+def table_column(column: Any) -> Union[int, str]:
+    """A column as the library takes it: an index from 1, or a header name
+    (a string of digits is an index, as ``nongauss-scan --column`` reads it)."""
+    if isinstance(column, (bool, np.bool_)):
+        raise TypeError("column must be an index from 1 or a header name, not bool")
+    if isinstance(column, str):
+        if not column:
+            raise ValueError("column is empty")
+        if not column.isdigit():
+            return column
+        column = int(column)
+    try:
+        index = operator.index(column)
+    except TypeError:
+        raise TypeError(f"column must be an index from 1 or a header name, not {type(column).__name__}") from None
+    if not 1 <= index <= 2**31 - 1:
+        raise ValueError(f"column must be at least 1, not {index}")
+    return index
+
+
+def table_delimiter(delimiter: Optional[str]) -> str:
+    """The delimiter as the library takes it: one character, or "\\0" to
+    detect it."""
+    if delimiter is None:
+        return "\0"
+    if not isinstance(delimiter, str) or len(delimiter) != 1 or delimiter == "\0":
+        raise ValueError(f"delimiter must be one character, not {delimiter!r}")
+    return delimiter
+
+
+class TableReading(NamedTuple):
+    status: str
+    message: str
+    missing: int
+    first_gap_line: int
+    values: np.ndarray
+
+
+def read_table_file(name: str, column: Union[int, str], delimiter: str) -> TableReading:
+    """The library's reading of a table column; a directory is refused by
+    name, as ``nongauss-scan`` refuses it."""
+    if os.path.isdir(name):
+        return TableReading("cannot_open", f"{name}: cannot open: {os.strerror(errno.EISDIR)}", -1, 0, np.empty(0))
+    return TableReading(*_core.read_table(name, column, delimiter))
+
+
+def read_table(path: PathLike, column: Union[int, str], delimiter: Optional[str] = None) -> np.ndarray:
+    """Read one column of a delimited text table, with NaN at the gaps.
+
+    Parameters
+    ----------
+    path : str or os.PathLike
+        The file; a name ending in ``.gz`` is read through zlib.
+    column : int or str
+        The column: an index counted from 1, or a name in the header line.
+    delimiter : str, optional
+        One character (``" "`` for runs of blanks); detected from the first
+        line when not given: tab, ``;``, ``,`` or else runs of blanks.
+
+    Returns
+    -------
+    numpy.ndarray
+        The column's values, float64, in file order. An empty field,
+        ``NA``, ``NaN`` or ``null`` (in any case) and a value that is not
+        finite are gaps, NaN here. Fields may be quoted as in CSV; lines
+        starting with ``#`` and blank lines are skipped; a first line whose
+        field is not a number is the header.
+
+    Raises
+    ------
+    OSError
+        If the file cannot be opened or read.
+    ValueError
+        If the file has no data line, a field is neither a number nor a
+        missing marker, a line has too few fields or the header no such
+        name (the message names the line and field), or the column or
+        delimiter is invalid.
+    MemoryError
+        If memory ran out.
+    """
+    name = os.fsdecode(os.fspath(path))
+    status, message, _, _, values = read_table_file(name, table_column(column), table_delimiter(delimiter))
+    text = message.strip() or status
+    if status in ("cannot_open", "read_error"):
+        raise OSError(text)
+    if status == "numerical_failure":
+        raise MemoryError(text)
+    if status != "ok":
+        raise ValueError(text)
     return values

@@ -13,8 +13,8 @@ import numpy as np
 import pandas as pd
 
 from . import _core
-from ._arguments import INT32_MAX, as_count, as_int32, fit_is_svd, series_copy
-from ._read import read_file
+from ._arguments import INT32_MAX, as_count, as_int32, fit_is_svd, gap_policy, series_copy
+from ._read import read_file, read_table_file, table_column, table_delimiter
 
 DEFAULT_SEED: int = _core.DEFAULT_SEED
 DEFAULT_LEVEL: float = _core.DEFAULT_LEVEL
@@ -44,14 +44,18 @@ def scan_settings(
     method: Any = "normal",
     backward: Any = False,
     median: Any = False,
+    gaps: Any = "fail",
+    column: Any = None,
+    delimiter: Any = None,
     jobs: Any = None,
     surrogates: Any = 0,
     surrogate_kind: Any = "phase",
     bootstrap: Any = 0,
     level: Any = DEFAULT_LEVEL,
     seed: Any = DEFAULT_SEED,
-) -> dict[str, Any]:
-    """The checked keyword arguments of ``_core.analyse_scales``."""
+) -> tuple[dict[str, Any], dict[str, Any]]:
+    """The checked keyword arguments of ``_core.analyse_scales``, and how
+    files are read (``column`` and ``delimiter``, None for the plain reader)."""
     if jobs is None:
         jobs = os.cpu_count() or 1
     jobs = as_int32(jobs, "jobs")
@@ -77,18 +81,22 @@ def scan_settings(
         "svd": fit_is_svd(method),
         "backward": bool(backward),
         "median": bool(median),
+        "gaps": gap_policy(gaps),
         "jobs": jobs,
         "surrogates": as_count(surrogates, "surrogates"),
         "iaaft": surrogate_kind == "iaaft",
         "bootstrap": as_count(bootstrap, "bootstrap"),
         "level": float(level),
         "seed": seed,
+    }, {
+        "column": None if column is None else table_column(column),
+        "delimiter": table_delimiter(delimiter),
     }
 
 
 def table_columns(settings: Mapping[str, Any]) -> list[str]:
     """The columns of ``nongauss-scan``'s table for these settings."""
-    columns = ["file", "W", "f", "n", "K", "zeros", "mu3", "lambda", "lambda2"]
+    columns = ["file", "W", "f", "n", "K", "zeros", "missing", "segments", "mu3", "lambda", "lambda2"]
     if settings["surrogates"] > 0:
         columns += ["null_median", "null_hi", "p_value"]
     if settings["bootstrap"] > 0:
@@ -120,25 +128,36 @@ def _failed_rows(name: str, scales: list[int], freq: int, status: str) -> list[d
     rows = []
     for w in scales:
         n = max(1, freq) * w
-        rows.append({"file": name, "W": w, "f": freq, "n": n if n <= INT32_MAX else None, "status": status})
+        rows.append({"file": name, "W": w, "f": freq, "n": n if n <= INT32_MAX else None, "missing": None,
+                     "status": status})
     return rows
 
 
-def scan_rows(name: str, values: np.ndarray, scales: list[int], settings: Mapping[str, Any]) -> list[dict[str, Any]]:
-    """The table rows of one series, one per scale, and their messages."""
+def scan_rows(name: str, values: np.ndarray, scales: list[int], settings: Mapping[str, Any],
+              gaps_where: str = "") -> list[dict[str, Any]]:
+    """The table rows of one series, one per scale, each with the message
+    of its failure; a series refused for its gaps is reported once, where
+    ``gaps_where`` (from a table) or the library's message says."""
     results = _core.analyse_scales(values, scales, **settings)
     rows = []
+    gaps_reported = False
     for w, r in zip(scales, results):
         row = dict(r)
         row.update(file=name, W=w, f=settings["sampling_freq"])
-        if r["status"] == "scale_overflow":
-            row["n"] = None
-        if r["status"] != "ok":
-            row.update(K=None, zeros=None)
-            reason = r["message"].strip()
-            if r["status"] == "scale_overflow":
+        status = r["status"]
+        if status == "ok":
+            row["message"] = ""
+        else:
+            row.update(K=None, zeros=None, segments=None, message="")
+            reason = r["message"].strip() or status
+            if status == "scale_overflow":
+                row["n"] = None
                 reason = f"W*f = {w * max(1, settings['sampling_freq'])} exceeds 2147483647"
-            row["message"] = f"{name}: W = {w}: {reason or r['status']}"
+            if status != "gaps":
+                row["message"] = f"{name}: W = {w}: {reason}"
+            elif not gaps_reported:
+                row["message"] = f"{name}: {gaps_where or reason}; gaps='split' cuts the series at the gaps"
+                gaps_reported = True
         rows.append(row)
     return rows
 
@@ -152,18 +171,30 @@ def _read_failure_message(status: str, message: str, error_number: int) -> str:
     return message.strip() or status
 
 
-def scan_file_rows(path: Any, scales: list[int], settings: Mapping[str, Any]) -> list[dict[str, Any]]:
-    """The rows of the series in a file; a file that cannot be read gives
-    one failed row per scale."""
+def scan_file_rows(path: Any, scales: list[int], settings: Mapping[str, Any],
+                   reading: Mapping[str, Any]) -> list[dict[str, Any]]:
+    """The rows of the series in a file, read whole by the plain reader or
+    as a table column (``reading``); a file that cannot be read gives one
+    failed row per scale."""
     name = os.fsdecode(os.fspath(path))
-    status, message, truncation, error_number, values = read_file(name)
-    if status in _READ_FAILURES:
-        rows = _failed_rows(name, scales, max(1, settings["sampling_freq"]), status)
-        rows[0]["message"] = f"{name}: {_read_failure_message(status, message, error_number)}"
+    freq = max(1, settings["sampling_freq"])
+    if reading["column"] is None:
+        status, message, truncation, error_number, values = read_file(name)
+        if status != "ok":
+            rows = _failed_rows(name, scales, freq, status)
+            rows[0]["message"] = f"{name}: {_read_failure_message(status, message, error_number)}"
+            return rows
+        if truncation:
+            warnings.warn(f"{name}: {truncation.strip()}", RuntimeWarning, stacklevel=3)
+        return scan_rows(name, values, scales, settings)
+    status, message, missing, first_gap_line, values = read_table_file(name, reading["column"], reading["delimiter"])
+    if status != "ok":
+        rows = _failed_rows(name, scales, freq, status)
+        rows[0]["message"] = message.strip() or f"{name}: {status}"
         return rows
-    if truncation:
-        warnings.warn(f"{name}: {truncation.strip()}", RuntimeWarning, stacklevel=3)
-    return scan_rows(name, values, scales, settings)
+    gaps_where = (f"{missing} missing value, on line {first_gap_line}" if missing == 1 else
+                  f"{missing} missing values, the first on line {first_gap_line}")
+    return scan_rows(name, values, scales, settings, gaps_where)
 
 
 def rows_table(rows: list[dict[str, Any]], columns: list[str]) -> pd.DataFrame:
@@ -174,10 +205,10 @@ def rows_table(rows: list[dict[str, Any]], columns: list[str]) -> pd.DataFrame:
     messages = [m for m in table.pop("message") if isinstance(m, str) and m]
     table["W"] = table["W"].astype("int64")
     table["f"] = table["f"].astype("int64")
-    for column in ("n", "K", "zeros"):
+    for column in ("n", "K", "zeros", "missing", "segments"):
         table[column] = table[column].astype("Int64")
     for column in columns:
-        if column not in ("file", "W", "f", "n", "K", "zeros", "status"):
+        if column not in ("file", "W", "f", "n", "K", "zeros", "missing", "segments", "status"):
             table[column] = table[column].astype("float64")
     table.attrs["messages"] = messages
     return table
@@ -192,6 +223,9 @@ def scan(
     method: str = "normal",
     backward: bool = False,
     median: bool = False,
+    gaps: str = "fail",
+    column: Optional[Union[int, str]] = None,
+    delimiter: Optional[str] = None,
     jobs: Optional[int] = None,
     surrogates: int = 0,
     surrogate_kind: str = "phase",
@@ -205,14 +239,19 @@ def scan(
     ----------
     series : array_like, dict, path or list of paths
         One series (its rows are named ``"series"``), a dict from name to
-        series, or the paths of text files read as ``read_series`` reads
-        them (named by path).
+        series, or the paths of text files (named by path), read as
+        ``read_series`` reads them, or as ``read_table`` with ``column``.
     scales : int or iterable of int
         The scales W. As in ``nongauss-scan`` they are sorted, duplicates
         dropped and values below 1 taken as 1.
-    freq, trend_order, method, backward, median
+    freq, trend_order, method, backward, median, gaps
         As in ``estimate``; the trend order is limited to n - 1 at each
-        scale.
+        scale. A series refused for its gaps gets status ``gaps`` on its
+        rows.
+    column, delimiter : optional
+        Files are read as the column ``column`` of a table (an index from
+        1, or a header name), as ``read_table`` reads it; without it, as
+        ``read_series`` reads them.
     jobs : int, optional
         Worker threads for the scales of a series; the number of cores by
         default.
@@ -235,7 +274,9 @@ def scan(
     pandas.DataFrame
         One row per series and scale, in the order of the inputs and of
         ascending W, with ``nongauss-scan``'s columns: ``file``, ``W``,
-        ``f``, ``n``, ``K``, ``zeros``, ``mu3``, ``lambda``, ``lambda2``,
+        ``f``, ``n``, ``K``, ``zeros``, ``missing`` (values missing in the
+        series), ``segments`` (segments that gave increments), ``mu3``,
+        ``lambda``, ``lambda2``,
         then ``null_median``, ``null_hi``, ``p_value`` with surrogates and
         ``lambda_lo``, ``lambda_hi`` with a bootstrap, and ``status``. A row
         that failed has its status (``too_short``, ``numerical_failure``,
@@ -249,8 +290,8 @@ def scan(
         a negative count, an unknown ``surrogate_kind`` or a ``level``
         outside (0, 1). Failures of single rows or files are not raised.
     """
-    settings = scan_settings(freq, trend_order, method, backward, median, jobs, surrogates, surrogate_kind,
-                             bootstrap, level, seed)
+    settings, reading = scan_settings(freq, trend_order, method, backward, median, gaps, column, delimiter, jobs,
+                                      surrogates, surrogate_kind, bootstrap, level, seed)
     w_list = scale_list(scales)
     inputs = _named_series(series)
     # Convert every array before the first computation, so that a bad
@@ -260,7 +301,7 @@ def scan(
     rows: list[dict[str, Any]] = []
     for name, item, is_path in prepared:
         if is_path:
-            rows += scan_file_rows(item, w_list, settings)
+            rows += scan_file_rows(item, w_list, settings, reading)
         else:
             rows += scan_rows(name, item, w_list, settings)
     return rows_table(rows, table_columns(settings))

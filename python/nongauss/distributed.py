@@ -17,8 +17,9 @@ import pandas as pd
 from ._scan import rows_table, scale_list, scan_file_rows, scan_settings, table_columns
 
 
-def _scan_file(path: str, scales: list[int], settings: dict[str, Any]) -> list[dict[str, Any]]:
-    return scan_file_rows(path, scales, settings)
+def _scan_file(path: str, scales: list[int], settings: dict[str, Any],
+               reading: dict[str, Any]) -> list[dict[str, Any]]:
+    return scan_file_rows(path, scales, settings, reading)
 
 
 def scan_files(
@@ -41,7 +42,7 @@ def scan_files(
         the call and closed afterwards.
     **options
         The keyword arguments of ``scan`` (``freq``, ``trend_order``,
-        ``method``, ``jobs``, ``surrogates``, ...). ``jobs`` is the number of
+        ``method``, ``gaps``, ``column``, ``jobs``, ``surrogates``, ...). ``jobs`` is the number of
         threads of each task, 1 unless given: a worker runs as many tasks at
         once as it has threads.
 
@@ -56,7 +57,7 @@ def scan_files(
     unknown = set(options) - set(inspect.signature(scan_settings).parameters)
     if unknown:
         raise TypeError(f"scan_files() got unknown options {sorted(unknown)}")
-    settings = scan_settings(**{"jobs": 1, **options})
+    settings, reading = scan_settings(**{"jobs": 1, **options})
     w_list = scale_list(scales)
     if isinstance(paths, (str, bytes, os.PathLike)):
         raise TypeError("paths must be a sequence of paths, not a single path")
@@ -65,7 +66,7 @@ def scan_files(
         raise ValueError("paths is empty")
 
     def run(c: Any) -> list[list[dict[str, Any]]]:
-        futures = c.map(_scan_file, names, scales=w_list, settings=settings, pure=False)
+        futures = c.map(_scan_file, names, scales=w_list, settings=settings, reading=reading, pure=False)
         return c.gather(futures)
 
     if client is not None:

@@ -118,8 +118,8 @@ def test_two_threads_at_once_give_the_results_of_one():
 @pytest.mark.parametrize(
     "compute",
     [
-        lambda x: nongauss._core.analyse(x, 10, 1, 2, False, True, False),
-        lambda x: nongauss._core.analyse_scales(x, [1, 10], 1, 2, True, False, False, 1, 0, False, 0, 0.9, 1),
+        lambda x: nongauss._core.analyse(x, 10, 1, 2, False, True, False, 1),
+        lambda x: nongauss._core.analyse_scales(x, [1, 10], 1, 2, True, False, False, 1, 1, 0, False, 0, 0.9, 1),
     ],
     ids=["analyse", "analyse_scales"],
 )

@@ -12,7 +12,7 @@ from conftest import EXAMPLES, printed, run
 import nongauss
 
 EUSTOCK = [str(p) for p in sorted(EXAMPLES.glob("eustock_*_logret.txt"))]
-INTEGER_COLUMNS = ("W", "f", "n", "K", "zeros")
+INTEGER_COLUMNS = ("W", "f", "n", "K", "zeros", "missing", "segments")
 
 
 def tool_table(scan_exe, args):
@@ -126,6 +126,9 @@ def test_dtypes_of_the_columns(series_files):
         ({"seed": -1}, ValueError, "seed must lie in [0, 2**64)"),
         ({"seed": 1.0}, TypeError, "seed must be an integer"),
         ({"series": {}}, ValueError, "series is an empty dict"),
+        ({"gaps": "drop"}, ValueError, "gaps must be 'fail' or 'split'"),
+        ({"column": 0}, ValueError, "column must be at least 1"),
+        ({"delimiter": "\t\t"}, ValueError, "delimiter must be one character"),
         ({"series": np.zeros((3, 3))}, ValueError, "one-dimensional"),
     ],
 )
