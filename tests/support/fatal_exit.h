@@ -17,8 +17,6 @@ namespace nongauss::death_tests {
 template <class F>
 void exit_on_fatal(F&& statement) {
   try {
-    // The blocks the statement held when it failed are released, so that
-    // the leak checker at exit sees none.
     BlockScope scope;
     statement();
     scope.keep_all();
