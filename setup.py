@@ -17,8 +17,17 @@ ROOT = Path(__file__).resolve().parent
 # there is picked up without touching this list.
 LIBRARY_FOLDERS = ["numeric", "input", "engine"]
 
-# Files of those folders that only the tests need.
-TEST_ONLY_SOURCES: set[str] = set()
+# Files of those folders that only the tests need: the straightforward
+# routines the fast paths are held to (the nongauss_reference target of
+# CMakeLists.txt).
+TEST_ONLY_SOURCES: set[str] = {
+    "numeric/gaussj.cpp",
+    "numeric/normal_polyfit.cpp",
+    "input/read_series_reference.cpp",
+    "engine/increments_reference.cpp",
+    "engine/estimate_reference.cpp",
+    "engine/detrended_increments_reference.cpp",
+}
 
 # Libraries the library links against, as for the linker's -l.
 LINK_LIBRARIES: list[str] = ["fftw3", "z"]

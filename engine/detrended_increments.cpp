@@ -6,53 +6,18 @@
 
 #include "engine/window_fit_plan.h"
 #include "numeric/fatal_error.h"
-#include "numeric/normal_polyfit.h"
-#include "numeric/polynomial.h"
-#include "numeric/svd_polyfit.h"
 
 namespace nongauss {
 
-namespace {
-
-// The length test and the first progress line, before anything is allocated.
 void check_length_and_announce(int N, int n, int ma, Progress progress) {
   if (static_cast<long>(N) < 2L * n) fatal_error("The data length is not enough!\n");
   report_detrend_order(progress, ma - 1);
 }
 
-void forward_profile(Vector x, int N, Vector y) {
-  y[1] = x[1];
-  for (int j = 2; j <= N; ++j) y[j] = y[j - 1] + x[j];
-}
-
-// Position j of the backward profile is the sum of the last j samples.
-void backward_profile(Vector x, int N, Vector y) {
-  y[1] = x[N];
-  for (int j = 2; j <= N; ++j) y[j] = y[j - 1] + x[N - j + 1];
-}
+namespace {
 
 // Window starts 1, 1+n, 1+2n, ... while the start is at most N - 2n + 1.
 long window_count(int N, int n) { return (static_cast<long>(N) - 2L * n) / n + 1; }
-
-// One pass over the windows of profile y[1..N] with the toolkit's fits:
-// appends n increments per window to d after position k; returns the new k.
-long reference_window_pass(Vector y, int N, int n, int ma, int fit_method, Vector u, Vector w, Vector a, Vector d,
-                           long k) {
-  const long last_start = static_cast<long>(N) - 2L * n + 1;
-  const int width = 2 * n;
-  double chisq = 0.0;  // the fit's sum of squared residuals; nobody reads it
-  for (long i = 1; i <= last_start; i += n) {
-    for (int j = 1; j <= width; ++j) w[j] = y[i + j - 1];
-    if (fit_method <= 1)
-      normal_polyfit(u, w, width, a, ma, chisq);
-    else
-      svd_polyfit(u, w, width, a, ma, chisq);
-    for (int j = 1; j <= width; ++j) w[j] = w[j] - poly_value(u[j], a, ma);
-    for (int j = 1; j <= n; ++j) d[k + j] = w[j + n] - w[j];
-    k += n;
-  }
-  return k;
-}
 
 // The profile of x[1..N] - mean, position by position, from the start or
 // from the end: each position is the previous one plus the next sample,
@@ -183,33 +148,6 @@ long detrended_increments(Vector x, int N, int n, int ma, int fit_method, bool b
                           Progress progress) {
   // Subtracting +0.0 leaves every sample as it is, -0.0 included.
   return detrended_increments_less_mean(x, N, 0.0, n, ma, fit_method, backward, d, progress);
-}
-
-long detrended_increments_reference(Vector x, int N, int n, int ma, int fit_method, bool backward, Vector d,
-                                    Progress progress) {
-  check_length_and_announce(N, n, ma, progress);
-  const int width = 2 * n;
-  Vector y = vector(1, N);
-  Vector u = vector(1, width);
-  Vector w = vector(1, width);
-  Vector a = vector(1, ma);
-
-  forward_profile(x, N, y);
-  // Window-relative abscissae 1..2n serve every window of both passes.
-  for (int j = 1; j <= width; ++j) u[j] = j;
-
-  long k = reference_window_pass(y, N, n, ma, fit_method, u, w, a, d, 0);
-  if (backward_pass_runs(N, n, backward)) {
-    report_progress(progress, "including backward computation\n");
-    backward_profile(x, N, y);
-    k = reference_window_pass(y, N, n, ma, fit_method, u, w, a, d, k);
-  }
-
-  release_vector(u, 1, width);
-  release_vector(w, 1, width);
-  release_vector(a, 1, ma);
-  release_vector(y, 1, N);
-  return k;
 }
 
 }  // namespace nongauss

@@ -47,6 +47,10 @@ long detrended_increments_less_mean(Vector x, int N, double mean, int n, int ma,
                                     Vector d, Progress progress, double* sum = nullptr,
                                     long* backward_in_x = nullptr);
 
+// The length test and the first progress line of a detrended run, before
+// anything is allocated: a series shorter than 2n is fatal.
+void check_length_and_announce(int N, int n, int ma, Progress progress);
+
 // Whether the backward pass runs: asked for, and N not a multiple of n.
 bool backward_pass_runs(int N, int n, bool backward);
 

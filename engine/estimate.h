@@ -34,6 +34,10 @@ Estimate log_moment_estimate(Vector d, long K);
 // unchanged: the straightforward two passes.
 Estimate log_moment_estimate_reference(Vector d, long K);
 
+// The estimate from the sums of the centred logs' squares and cubes over
+// `count` increments; increments and zeros are left for the caller.
+Estimate estimate_from_sums(double s2, double s3, double count);
+
 // The estimate from logs[0..K-1] = ln|d[i]| of centred increments and
 // their sum s1, formed from 0.0 in index order.
 Estimate log_moments_of_stored_logs(const double* logs, long K, double s1);
