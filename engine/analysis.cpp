@@ -30,7 +30,7 @@ bool series_long_enough(int N, const ScaleOptions& options) {
 long build_increments(Vector x, int N, const ScaleOptions& options, Vector d, Progress progress) {
   const int n = options.scale_samples;
   const int ma = options.trend_order + 1;
-  if (ma >= 2) return detrended_increments(x, N, n, ma, options.fit_method, options.backward, d, progress);
+  if (ma >= 2) return detrended_increments(x, N, n, ma, options.fit, options.backward, d, progress);
   report_progress(progress, "WITHOUT detrending\n");
   return plain_increments_blocked(x, N, n, d);
 }
@@ -78,14 +78,14 @@ Estimate estimate_at_scale(Vector x, int N, double mean, const ScaleOptions& opt
     const ScaleOptions& o = options;
     const Vector out = backward_pass_runs(N, n, o.backward) ? d : x;
     if (median) {
-      const long K = detrended_increments_less_mean(x, N, mean, n, o.trend_order + 1, o.fit_method, o.backward,
+      const long K = detrended_increments_less_mean(x, N, mean, n, o.trend_order + 1, o.fit, o.backward,
                                                     out, progress);
       return centred_log_moment_estimate(out, K, true);
     }
     // The mean of the increments is summed as they are made.
     double sum = 0.0;
     long in_x = 0;
-    const long K = detrended_increments_less_mean(x, N, mean, n, o.trend_order + 1, o.fit_method, o.backward, out,
+    const long K = detrended_increments_less_mean(x, N, mean, n, o.trend_order + 1, o.fit, o.backward, out,
                                                   progress, &sum, &in_x);
     return log_moment_estimate_about(SplitIncrements{out.at(1), K - in_x, x.at(N), in_x},
                                      sum / static_cast<double>(K));

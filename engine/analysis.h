@@ -15,7 +15,7 @@ namespace nongauss {
 struct ScaleOptions {
   std::int32_t scale_samples = 1;  // n
   std::int32_t trend_order = 0;    // already limited to at most n - 1
-  std::int32_t fit_method = 1;
+  FitMethod fit = FitMethod::normal_equations;
   bool backward = false;
 };
 

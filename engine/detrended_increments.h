@@ -9,7 +9,7 @@ namespace nongauss {
 
 // Increments of the polynomially detrended profile of x[1..N] (mean already
 // removed): windows of 2n profile positions stepped by n, each fitted with
-// ma coefficients (fit_method <= 1: normal equations, otherwise SVD), n
+// ma coefficients (normal equations or SVD, as `fit` says), n
 // increments per window; with `backward`, and N not a multiple of n, the
 // same over the profile accumulated from the end. Writes d[1..K], returns K
 // (up to 2(N - n), beyond the 32-bit range for N above about 2^30).
@@ -20,12 +20,12 @@ namespace nongauss {
 // call (see window_fit_plan.h), and the profile is formed a chunk of windows
 // at a time instead of whole; the increments are bit for bit those of
 // detrended_increments_reference.
-long detrended_increments(Vector x, int N, int n, int ma, int fit_method, bool backward, Vector d,
+long detrended_increments(Vector x, int N, int n, int ma, FitMethod fit, bool backward, Vector d,
                           Progress progress = nullptr);
 
 // detrended_increments calling normal_polyfit or svd_polyfit and
 // poly_value for every window: the definition the fast path is held to.
-long detrended_increments_reference(Vector x, int N, int n, int ma, int fit_method, bool backward, Vector d,
+long detrended_increments_reference(Vector x, int N, int n, int ma, FitMethod fit, bool backward, Vector d,
                                     Progress progress = nullptr);
 
 // detrended_increments for the samples x[j] - mean, x[1..N] as read: each
@@ -43,7 +43,7 @@ long detrended_increments_reference(Vector x, int N, int n, int ma, int fit_meth
 // profile has taken that sample and the forward pass is done with x.
 // *backward_in_x receives their count (0 when the pass does not run); d
 // then holds the K - *backward_in_x forward increments.
-long detrended_increments_less_mean(Vector x, int N, double mean, int n, int ma, int fit_method, bool backward,
+long detrended_increments_less_mean(Vector x, int N, double mean, int n, int ma, FitMethod fit, bool backward,
                                     Vector d, Progress progress, double* sum = nullptr,
                                     long* backward_in_x = nullptr);
 

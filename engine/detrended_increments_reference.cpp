@@ -23,14 +23,14 @@ void backward_profile(Vector x, int N, Vector y) {
 
 // One pass over the windows of profile y[1..N] with the toolkit's fits:
 // appends n increments per window to d after position k; returns the new k.
-long reference_window_pass(Vector y, int N, int n, int ma, int fit_method, Vector u, Vector w, Vector a, Vector d,
+long reference_window_pass(Vector y, int N, int n, int ma, FitMethod fit, Vector u, Vector w, Vector a, Vector d,
                            long k) {
   const long last_start = static_cast<long>(N) - 2L * n + 1;
   const int width = 2 * n;
   double chisq = 0.0;  // the fit's sum of squared residuals; nobody reads it
   for (long i = 1; i <= last_start; i += n) {
     for (int j = 1; j <= width; ++j) w[j] = y[i + j - 1];
-    if (fit_method <= 1)
+    if (fit == FitMethod::normal_equations)
       normal_polyfit(u, w, width, a, ma, chisq);
     else
       svd_polyfit(u, w, width, a, ma, chisq);
@@ -43,7 +43,7 @@ long reference_window_pass(Vector y, int N, int n, int ma, int fit_method, Vecto
 
 }  // namespace
 
-long detrended_increments_reference(Vector x, int N, int n, int ma, int fit_method, bool backward, Vector d,
+long detrended_increments_reference(Vector x, int N, int n, int ma, FitMethod fit, bool backward, Vector d,
                                     Progress progress) {
   check_length_and_announce(N, n, ma, progress);
   const int width = 2 * n;
@@ -56,11 +56,11 @@ long detrended_increments_reference(Vector x, int N, int n, int ma, int fit_meth
   // Window-relative abscissae 1..2n serve every window of both passes.
   for (int j = 1; j <= width; ++j) u[j] = j;
 
-  long k = reference_window_pass(y, N, n, ma, fit_method, u, w, a, d, 0);
+  long k = reference_window_pass(y, N, n, ma, fit, u, w, a, d, 0);
   if (backward_pass_runs(N, n, backward)) {
     report_progress(progress, "including backward computation\n");
     backward_profile(x, N, y);
-    k = reference_window_pass(y, N, n, ma, fit_method, u, w, a, d, k);
+    k = reference_window_pass(y, N, n, ma, fit, u, w, a, d, k);
   }
 
   release_vector(u, 1, width);
