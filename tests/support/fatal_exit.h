@@ -19,6 +19,7 @@ void exit_on_fatal(F&& statement) {
   try {
     BlockScope scope;
     statement();
+    scope.keep_all();
   } catch (const FatalError& e) {
     write_fatal_report(stderr, e.message().c_str());
     std::exit(1);
