@@ -57,7 +57,7 @@ std::vector<double> logs_in_time_order(std::span<const double> values, const Sca
   b.d.resize(static_cast<std::size_t>(increment_capacity(N, options.scale_samples)) + 1);
   std::copy(values.begin(), values.end(), b.x.begin() + 1);
   remove_mean(b.xv(), N);
-  const int K = build_increments(b.xv(), N, options, b.dv(), nullptr);
+  const long K = build_increments(b.xv(), N, options, b.dv(), nullptr);
   std::vector<double> increments(b.d.begin() + 1, b.d.begin() + 1 + K);
   std::vector<double> centred(increments.size() + 1);
   std::copy(increments.begin(), increments.end(), centred.begin() + 1);
