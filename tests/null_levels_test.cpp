@@ -51,6 +51,22 @@ std::vector<double> surrogate(const std::vector<double>& x, SurrogateMethod meth
   return out;
 }
 
+TEST(RandomStreams, SplitMix64ReferenceOutputsAndUnbiasedRanges) {
+  // The first outputs of SplitMix64 from state 0, as published with the
+  // generator: a table's bytes depend on these.
+  RandomStream r(0);
+  EXPECT_EQ(r.next(), 0xe220a8397b1dcdafULL);
+  EXPECT_EQ(r.next(), 0x6e789e6aa1b965f4ULL);
+  EXPECT_EQ(r.next(), 0x06c45d188009454fULL);
+  RandomStream u(5);
+  for (int i = 0; i < 1000; ++i) {
+    const double v = u.uniform();
+    EXPECT_TRUE(v >= 0.0 && v < 1.0);
+    EXPECT_LT(u.below(7), 7u);
+  }
+  EXPECT_EQ(u.below(1), 0u);
+}
+
 TEST(Surrogates, PhaseKeepsEveryFourierAmplitudeForEvenAndOddLengths) {
   for (std::size_t N : {64, 63}) {
     const std::vector<double> x = gaussian_ar1(N, 0.8, RandomStream(N));
