@@ -13,6 +13,7 @@
 #include "engine/estimate.h"
 #include "engine/null_levels.h"
 #include "engine/option_limits.h"
+#include "engine/segments.h"
 #include "engine/status.h"
 #include "engine/worker_count.h"
 #include "nongauss/nongauss.h"
@@ -26,7 +27,7 @@ namespace {
 struct ScaleTask {
   std::size_t row;
   ScaleOptions options;
-  long capacity;  // increment slots this scale needs: 2(N - n) + 2
+  long capacity;  // increment slots this scale needs: 2(N - n) + 2, or the pooled count when split
 };
 
 // What the workers share: the mean-removed series (read only), the tasks
@@ -38,6 +39,7 @@ struct ScanWork {
   std::vector<ScaleTask> tasks;
   std::atomic<std::size_t> taken{0};
   const std::function<void()>* step_done = nullptr;
+  const GapLayout* split = nullptr;  // the gaps the series is cut at, or null
 };
 
 void run_task(const ScanWork& work, const ScaleTask& task, std::vector<double>& buffer, Result& row) {
@@ -47,22 +49,35 @@ void run_task(const ScanWork& work, const ScaleTask& task, std::vector<double>& 
     // A fit that fails part-way leaves its blocks to the scope.
     BlockScope scope;
     const Vector d(buffer.data(), 0);
-    const long K = build_increments(work.x, work.N, task.options, d, nullptr);
+    long K;
+    long segments;
+    if (work.split != nullptr) {
+      const PooledIncrements pooled = pooled_segment_increments(work.x, *work.split, task.options, d, nullptr);
+      K = pooled.count;
+      segments = pooled.segments;
+    } else {
+      K = build_increments(work.x, work.N, task.options, d, nullptr);
+      segments = K > 0 ? 1 : 0;
+    }
     const Estimate e = centred_log_moment_estimate(d, K, work.median);
     row.increments = e.increments;
     row.zeros = e.zeros;
     row.mu3 = e.mu3;
     row.lambda = e.lambda;
     row.lambda2 = e.lambda2;
-    row.segments = K > 0 ? 1 : 0;
+    row.segments = segments;
   } catch (const FatalError& e) {
     const std::int64_t samples = row.samples;
+    const long missing = row.missing;
     row = failed_result(Status::numerical_failure, e.message());
     row.samples = samples;
+    row.missing = missing;
   } catch (const std::bad_alloc&) {
     const std::int64_t samples = row.samples;
+    const long missing = row.missing;
     row = failed_result(Status::numerical_failure, out_of_memory_message);
     row.samples = samples;
+    row.missing = missing;
     // The next task must not find a half-grown buffer it trusts.
     std::vector<double>().swap(buffer);
   }
@@ -120,7 +135,33 @@ std::vector<Result> analyse_scales(std::span<const double> series, const ScanSet
   }
   const int N = static_cast<int>(series.size());
 
+  // Gaps are looked for only when a policy asks; without any, the series
+  // goes on as the tool's runs, bit for bit.
+  GapLayout layout;
+  if (settings.options.gaps != GapPolicy::as_values) {
+    try {
+      layout = find_gaps(Vector(const_cast<double*>(series.data()), 1), N);
+    } catch (const std::bad_alloc&) {
+      fail_all(Status::numerical_failure, out_of_memory_message);
+      return rows;
+    }
+    if (layout.missing > 0 && settings.options.gaps == GapPolicy::fail) {
+      const std::string message = gaps_message(layout);
+      for (std::size_t k = 0; k < rows.size(); ++k) {
+        Options o = settings.options;
+        o.scale = settings.scales[k];
+        rows[k] = failed_result(Status::gaps, message);
+        rows[k].samples = limit_options(o).samples;
+        rows[k].missing = layout.missing;
+        if (step_done) step_done();
+      }
+      return rows;
+    }
+  }
+  const bool split = layout.missing > 0;
+
   ScanWork work;
+  work.split = split ? &layout : nullptr;
   work.N = N;
   work.median = settings.options.median;
   work.step_done = &step_done;
@@ -131,11 +172,26 @@ std::vector<Result> analyse_scales(std::span<const double> series, const ScanSet
     Result& row = rows[k];
     if (limited.status != Status::ok) {
       row = failed_result(limited.status, scale_overflow_message(limited));
+      row.missing = layout.missing;
       if (step_done) step_done();
       continue;
     }
     row.samples = limited.samples;
     ScaleTask task{k, scale_options_of(limited), 0};
+    row.missing = layout.missing;
+    if (split) {
+      task.capacity = pooled_increment_count(layout, task.options);
+      if (task.capacity == 0) {
+        row = failed_result(Status::too_short, short_segments_message(layout, limited.samples,
+                                                                      task.options.trend_order >= 1));
+        row.samples = limited.samples;
+        row.missing = layout.missing;
+        if (step_done) step_done();
+        continue;
+      }
+      work.tasks.push_back(task);
+      continue;
+    }
     if (!series_long_enough(N, task.options)) {
       const bool plain = task.options.trend_order < 1;
       const std::int64_t n = limited.samples;
@@ -167,7 +223,10 @@ std::vector<Result> analyse_scales(std::span<const double> series, const ScanSet
     return rows;
   }
   work.x = Vector(values.data(), 1);
-  remove_mean(work.x, N);
+  if (split)
+    remove_mean_of_present(work.x, layout);
+  else
+    remove_mean(work.x, N);
 
   long largest = 0;
   for (const ScaleTask& t : work.tasks) largest = std::max(largest, t.capacity);

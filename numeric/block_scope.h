@@ -23,6 +23,10 @@ class BlockScope {
   // Stops tracking a block that outlives the scope (handed to the caller).
   static void keep(void* block);
 
+  // Stops tracking every block recorded so far: the work succeeded and
+  // its blocks belong to whoever holds them.
+  void keep_all() { count_ = 0; }
+
  private:
   friend void track_block(void* block);
   friend void untrack_block(void* block);

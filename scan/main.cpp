@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <new>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,14 +23,18 @@ namespace {
 
 constexpr const char* tool = "nongauss-scan";
 
+// A directory is refused by name before it is opened.
+bool is_directory(const std::string& file) {
+  struct stat st;
+  return file != "-" && stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // The values of one input: "-" is standard input; anything else is opened
-// once by the reader, so named pipes and process substitution work. A
-// directory is refused by name before it is opened.
+// once by the reader, so named pipes and process substitution work.
 nongauss::ReadResult read_input(const std::string& file) {
   using namespace nongauss;
   if (file == "-") return read_series(stdin, "-");
-  struct stat st;
-  if (stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (is_directory(file)) {
     ReadResult r;
     r.status = Status::cannot_open;
     r.error_number = EISDIR;
@@ -49,6 +54,58 @@ std::string read_failure_message(const nongauss::ReadResult& r) {
     default:
       return r.message;
   }
+}
+
+// One file's values, from the plain reader or, with --column, the table
+// reader (whose messages name the file).
+struct FileInput {
+  nongauss::Status status = nongauss::Status::ok;
+  std::string message;  // why not ok, for standard error
+  bool from_table = false;
+  nongauss::ReadResult plain;
+  nongauss::TableResult table;
+
+  std::span<const double> values() const {
+    if (from_table) return table.values;
+    return plain.series.values();
+  }
+};
+
+void read_file(const std::string& file, const nongauss::ScanOptions& options, FileInput& in) {
+  using namespace nongauss;
+  if (options.column.empty()) {
+    in.plain = read_input(file);
+    in.status = in.plain.status;
+    if (in.status != Status::ok) in.message = file + ": " + read_failure_message(in.plain);
+    return;
+  }
+  in.from_table = true;
+  if (is_directory(file)) {
+    in.status = Status::cannot_open;
+    in.message = file + ": cannot open: " + std::strerror(EISDIR);
+    return;
+  }
+  const bool by_index = options.column_index > 0;
+  const int index = options.column_index;
+  if (file == "-")
+    in.table = by_index ? read_table(stdin, "-", index, options.delimiter)
+                        : read_table(stdin, "-", options.column, options.delimiter);
+  else
+    in.table = by_index ? read_table(file, index, options.delimiter) : read_table(file, options.column, options.delimiter);
+  in.status = in.table.status;
+  in.message = in.table.message;
+}
+
+// The message of a file refused for its gaps: how many, where the first is,
+// and the way out.
+std::string gaps_failure_message(const std::string& file, const FileInput& in, const nongauss::Result& r) {
+  std::string where;
+  if (in.from_table)
+    where = std::to_string(in.table.missing) + (in.table.missing == 1 ? " missing value, on line " : " missing values, the first on line ") +
+            std::to_string(in.table.first_gap_line);
+  else
+    where = r.message;
+  return file + ": " + where + "; --gaps split cuts the series at the gaps";
 }
 
 // The scan's wording of a failed row.
@@ -80,6 +137,7 @@ bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRo
   settings.options.fit = options.fit_method == 2 ? FitMethod::svd : FitMethod::normal_equations;
   settings.options.backward = options.backward;
   settings.options.median = options.median;
+  settings.options.gaps = options.gaps;
   settings.jobs = options.jobs;
   settings.surrogates = options.surrogates;
   settings.surrogate_kind = options.iaaft ? ScanSettings::SurrogateKind::iaaft : ScanSettings::SurrogateKind::phase;
@@ -96,28 +154,31 @@ bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRo
     const std::string& file = options.files[f];
     ScanRow* file_rows = rows.data() + f * per_file;
     std::vector<std::string> messages;
-    ReadResult input = read_input(file);
-    if (!input.truncation.empty()) {
+    FileInput input;
+    read_file(file, options, input);
+    if (!input.from_table && !input.plain.truncation.empty()) {
       bar.clear();
-      std::fprintf(stderr, "%s: %s: %s\n", tool, file.c_str(), input.truncation.c_str());
+      std::fprintf(stderr, "%s: %s: %s\n", tool, file.c_str(), input.plain.truncation.c_str());
     }
     if (input.status != Status::ok) {
       for (std::size_t k = 0; k < per_file; ++k) file_rows[k].status = input.status;
       bar.advance(per_file_steps);
-      messages.push_back(file + ": " + read_failure_message(input));
+      messages.push_back(input.message);
     } else {
       file_steps = 0;
-      const std::vector<Result> results = analyse_scales(input.series.values(), settings);
-      input = ReadResult{};  // the values are no longer needed
+      const std::vector<Result> results = analyse_scales(input.values(), settings);
       // Steps the library skipped (a failed row has no bootstrap).
       if (file_steps < per_file_steps) bar.advance(per_file_steps - file_steps);
+      bool gaps_reported = false;
       for (std::size_t k = 0; k < per_file; ++k) {
         ScanRow& row = file_rows[k];
         const Result& r = results[k];
         row.status = r.status;
+        row.missing = r.missing;
         if (r.status == Status::ok) {
           row.count = r.increments;
           row.zeros = r.zeros;
+          row.segments = r.segments;
           row.mu3 = r.mu3;
           row.lambda = r.lambda;
           row.lambda2 = r.lambda2;
@@ -126,10 +187,14 @@ bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRo
           row.p_value = r.p_value;
           row.lambda_lo = r.lambda_lo;
           row.lambda_hi = r.lambda_hi;
+        } else if (r.status == Status::gaps) {
+          if (!gaps_reported) messages.push_back(gaps_failure_message(file, input, r));
+          gaps_reported = true;
         } else {
           messages.push_back(file + ": W = " + std::to_string(row.scale) + ": " + row_failure_message(row, r));
         }
       }
+      input = FileInput{};  // the values are no longer needed
     }
     if (!messages.empty()) {
       all_ok = false;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include <limits>
+
 #include "scan/scale_list.h"
 
 namespace nongauss {
@@ -26,6 +28,13 @@ std::string scan_usage(const char* program) {
          "  --jobs J          worker threads (default: the number of cores)\n"
          "  --format tsv|csv  table format (default tsv)\n"
          "  --plot FILE       draw lambda against W into FILE (.svg or .png)\n"
+         "  --column C        read column C of a delimited table: a number from 1 or a\n"
+         "                    header name (default: white-space separated numbers)\n"
+         "  --delimiter D     the table's delimiter, one character; a blank means runs of\n"
+         "                    blanks (default: tab, ';', ',' or blanks, from the first line)\n"
+         "  --gaps split|fail a missing value (NA, NaN, null, an empty field, a value\n"
+         "                    that is not finite): fail (default) refuses the file; split\n"
+         "                    cuts the series there, and no increment spans a gap\n"
          "  --surrogates S    S surrogate series per file (default 0: none): columns\n"
          "                    null_median, null_hi and p_value\n"
          "  --surrogate-kind phase|iaaft\n"
@@ -37,11 +46,11 @@ std::string scan_usage(const char* program) {
          "  --version         the version of nongauss-scan\n"
          "  -h, --help        this text\n"
          "\n"
-         "A FILE of - is standard input.\n"
+         "A FILE of - is standard input; a FILE ending in .gz is read through zlib.\n"
          "\n"
-         "Columns: file W f n K zeros mu3 lambda lambda2 [null_median null_hi p_value]\n"
-         "[lambda_lo lambda_hi] status. A failed row has NA for the values it could not\n"
-         "compute and a status other than ok; the exit status is then 1.\n";
+         "Columns: file W f n K zeros missing segments mu3 lambda lambda2 [null_median\n"
+         "null_hi p_value] [lambda_lo lambda_hi] status. A failed row has NA for the values\n"
+         "it could not compute and a status other than ok; the exit status is then 1.\n";
 }
 
 namespace {
@@ -128,7 +137,8 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
     }
     if (name != "--scales" && name != "--per-decade" && name != "--jobs" && name != "--format" &&
         name != "--plot" && name != "-f" && name != "-d" && name != "-m" && name != "--surrogates" &&
-        name != "--surrogate-kind" && name != "--bootstrap" && name != "--level" && name != "--seed") {
+        name != "--surrogate-kind" && name != "--bootstrap" && name != "--level" && name != "--seed" &&
+        name != "--column" && name != "--delimiter" && name != "--gaps") {
       error = "unknown option '" + arg + "'";
       return ScanParse::error;
     }
@@ -153,6 +163,37 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
         return ScanParse::error;
       }
       o.plot_file = value;
+    } else if (name == "--column") {
+      if (value.empty()) {
+        error = "--column needs a column number or a header name";
+        return ScanParse::error;
+      }
+      o.column_index = 0;
+      if (value.find_first_not_of("0123456789") == std::string::npos) {
+        // All digits: a position. strtoll saturates, so a huge one stays huge.
+        const long long c = std::strtoll(value.c_str(), nullptr, 10);
+        if (c < 1 || c > std::numeric_limits<std::int32_t>::max()) {
+          error = "--column counts from 1 to 2147483647, not '" + value + "'";
+          return ScanParse::error;
+        }
+        o.column_index = static_cast<std::int32_t>(c);
+      }
+      o.column = value;
+    } else if (name == "--delimiter") {
+      if (value.size() != 1 || value[0] == '"' || value[0] == '#' || value[0] == '\n' || value[0] == '\r') {
+        error = "--delimiter takes one character other than '\"', '#' and a line end, not '" + value + "'";
+        return ScanParse::error;
+      }
+      o.delimiter = value[0];
+    } else if (name == "--gaps") {
+      if (value == "split") {
+        o.gaps = GapPolicy::split;
+      } else if (value == "fail") {
+        o.gaps = GapPolicy::fail;
+      } else {
+        error = "--gaps takes split or fail, not '" + value + "'";
+        return ScanParse::error;
+      }
     } else if (name == "--format") {
       if (value == "tsv") {
         o.format = TableFormat::tsv;

@@ -18,6 +18,12 @@ struct ScanOptions {
   unsigned jobs = 1;  // worker threads, at least 1
   TableFormat format = TableFormat::tsv;
   std::string plot_file;  // empty: no plot
+  // --column: column C of a delimited table, a 1-based index (all digits)
+  // or a header name; empty: the plain reader of nongauss.
+  std::string column;
+  std::int32_t column_index = 0;  // C when --column is all digits, else 0 (a name)
+  char delimiter = '\0';  // --delimiter; '\0': detected
+  GapPolicy gaps = GapPolicy::fail;
   // Null levels and intervals; 0 surrogates or resamples: off.
   std::int32_t surrogates = 0;
   bool iaaft = false;  // --surrogate-kind iaaft (default phase)

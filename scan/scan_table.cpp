@@ -23,7 +23,8 @@ void write_csv_field(std::FILE* out, const std::string& text) {
 
 void write_table_header(std::FILE* out, const TableLayout& layout) {
   const char sep = layout.format == TableFormat::csv ? ',' : '\t';
-  std::fprintf(out, "file%cW%cf%cn%cK%czeros%cmu3%clambda%clambda2", sep, sep, sep, sep, sep, sep, sep, sep);
+  std::fprintf(out, "file%cW%cf%cn%cK%czeros%cmissing%csegments%cmu3%clambda%clambda2", sep, sep, sep, sep, sep,
+               sep, sep, sep, sep, sep);
   if (layout.surrogates) std::fprintf(out, "%cnull_median%cnull_hi%cp_value", sep, sep, sep);
   if (layout.bootstrap) std::fprintf(out, "%clambda_lo%clambda_hi", sep, sep);
   std::fprintf(out, "%cstatus\n", sep);
@@ -50,10 +51,17 @@ void write_table_row(std::FILE* out, const ScanRow& row, const TableLayout& layo
   else
     std::fprintf(out, "%lld", static_cast<long long>(row.scale_samples));
   if (ok)
-    std::fprintf(out, "%c%ld%c%ld%c%lf%c%lf%c%lf", sep, static_cast<long>(row.count), sep,
-                 static_cast<long>(row.zeros), sep, row.mu3, sep, row.lambda, sep, row.lambda2);
+    std::fprintf(out, "%c%ld%c%ld", sep, row.count, sep, row.zeros);
   else
-    std::fprintf(out, "%cNA%cNA%cNA%cNA%cNA", sep, sep, sep, sep, sep);
+    std::fprintf(out, "%cNA%cNA", sep, sep);
+  if (row.missing >= 0)
+    std::fprintf(out, "%c%ld", sep, row.missing);
+  else
+    std::fprintf(out, "%cNA", sep);
+  if (ok)
+    std::fprintf(out, "%c%ld%c%lf%c%lf%c%lf", sep, row.segments, sep, row.mu3, sep, row.lambda, sep, row.lambda2);
+  else
+    std::fprintf(out, "%cNA%cNA%cNA%cNA", sep, sep, sep, sep);
   if (layout.surrogates) {
     optional(row.null_median);
     optional(row.null_hi);

@@ -16,6 +16,8 @@ struct ScanRow {
   std::int64_t scale_samples = 1;  // n = W * f; beyond 32 bits only with scale_overflow
   long count = 0;                  // K, the number of increments
   long zeros = 0;                  // increments exactly 0 after centring
+  long missing = -1;               // values missing in the file; -1 (NA) when the file was not read
+  long segments = 0;               // segments that gave at least one increment
   double mu3 = 0.0;
   double lambda = 0.0;
   double lambda2 = 0.0;
@@ -34,15 +36,16 @@ struct TableLayout {
   bool bootstrap = false;   // lambda_lo, lambda_hi
 };
 
-// The header line: the column names file, W, f, n, K, zeros, mu3, lambda,
-// lambda2, then null_median, null_hi, p_value (with surrogates) and
+// The header line: the column names file, W, f, n, K, zeros, missing,
+// segments, mu3, lambda, lambda2, then null_median, null_hi, p_value (with surrogates) and
 // lambda_lo, lambda_hi (with the bootstrap), then status.
 void write_table_header(std::FILE* out, const TableLayout& layout);
 
 // One row of the table. mu3, lambda and lambda2 are printed with "%lf", as
 // nongauss prints mu3 and lambda; so are the optional columns, which are
 // NA where not a number. In a row whose status is not ok, every value that
-// was not computed is NA (n too, when W * f overflows). In csv a file name
+// was not computed is NA (n too, when W * f overflows; missing when the
+// file was not read). In csv a file name
 // holding a comma, a double quote or a line end is quoted, with its double
 // quotes doubled; tsv prints it unchanged.
 void write_table_row(std::FILE* out, const ScanRow& row, const TableLayout& layout);

@@ -257,6 +257,18 @@ TEST(NullLevels, BadOptionsAndNonFiniteValuesFailTheOkRowsWithAMessage) {
     }
     EXPECT_EQ(rows[2].status, Status::too_short) << c.what;
   }
+  // A gap that the split policy would cut at is still a gap to the
+  // surrogates and the bootstrap, and the same with the fail policy's own
+  // status left alone.
+  {
+    std::vector<double> x = gaussian_ar1(200, 0.5, RandomStream(6));
+    x[50] = kNaN;
+    ScanSettings s = settings_for({1, 5}, 5, 5);
+    s.options.gaps = GapPolicy::split;
+    for (const Result& r : analyse_scales(x, s)) EXPECT_EQ(r.status, Status::non_finite);
+    s.options.gaps = GapPolicy::fail;
+    for (const Result& r : analyse_scales(x, s)) EXPECT_EQ(r.status, Status::gaps);
+  }
   // Without surrogates or bootstrap, neither the values nor the level matter.
   std::vector<double> x = gaussian_ar1(200, 0.5, RandomStream(6));
   x[3] = kNaN;

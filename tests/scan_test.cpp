@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "nongauss/nongauss.h"
 #include "support/run_tool.h"
 
 extern char** environ;
@@ -32,7 +34,8 @@ using testing::ToolResult;
 
 ToolResult run_scan(const std::vector<std::string>& args) { return run_tool(NONGAUSS_SCAN_EXE, args, "nongauss-scan"); }
 
-const std::vector<std::string> kColumns = {"file", "W", "f", "n", "K", "zeros", "mu3", "lambda", "lambda2", "status"};
+const std::vector<std::string> kColumns = {"file",     "W",   "f",      "n",       "K",     "zeros",
+                                           "missing",  "segments", "mu3", "lambda", "lambda2", "status"};
 
 using Row = std::vector<std::string>;
 
@@ -68,7 +71,7 @@ std::vector<std::string> column(const std::vector<Row>& rows, std::size_t c) {
   return values;
 }
 
-enum Col { kFile, kW, kF, kN, kK, kZeros, kMu3, kLambda, kLambda2, kStatus };
+enum Col { kFile, kW, kF, kN, kK, kZeros, kMissing, kSegments, kMu3, kLambda, kLambda2, kStatus };
 
 enum class Shape { gaussian, heavy_tailed, uniform, quantised, drifting_walk };
 
@@ -321,6 +324,13 @@ TEST(ScanUsage, BadCommandLinesExitWithAMessageAndTheUsage) {
       {"--scales", "1", "--seed", "18446744073709551616", file.path()},
       {"--scales", "1", "--seed", "12ab", file.path()},
       {"--scales", "1", file.path(), "--surrogates"},     // value missing
+      {"--scales", "1", "--column", "0", file.path()},
+      {"--scales", "1", "--column", "", file.path()},
+      {"--scales", "1", "--column=", file.path()},
+      {"--scales", "1", "--column", "99999999999", file.path()},
+      {"--scales", "1", "--gaps", "skip", file.path()},
+      {"--scales", "1", "--delimiter", "ab", file.path()},
+      {"--scales", "1", "--delimiter", "", file.path()},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(::testing::PrintToString(args));
@@ -385,12 +395,13 @@ TEST(ScanErrors, FailedRowsAreMarkedAndTheOthersKept) {
   ASSERT_EQ(good_rows.size(), 4u);
   // W = 1 and 10 fit a series of 100; with detrending 60 and 200 do not.
   EXPECT_EQ(column(good_rows, kStatus), (std::vector<std::string>{"ok", "ok", "too_short", "too_short"}));
-  EXPECT_EQ(good_rows[2], (Row{good.path(), "60", "1", "60", "NA", "NA", "NA", "NA", "NA", "too_short"}));
+  EXPECT_EQ(good_rows[2], (Row{good.path(), "60", "1", "60", "NA", "NA", "0", "NA", "NA", "NA", "NA", "too_short"}));
 
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(rows[i], good_rows[i]);
     EXPECT_EQ(rows[16 + i], good_rows[i]);
-    EXPECT_EQ(rows[4 + i], (Row{missing, rows[4 + i][kW], "1", rows[4 + i][kW], "NA", "NA", "NA", "NA", "NA", "cannot_open"}));
+    EXPECT_EQ(rows[4 + i], (Row{missing, rows[4 + i][kW], "1", rows[4 + i][kW], "NA", "NA", "NA", "NA", "NA", "NA", "NA",
+                                "cannot_open"}));
     EXPECT_EQ(rows[8 + i][kStatus], "no_data");
     EXPECT_EQ(rows[8 + i][kLambda], "NA");
     EXPECT_EQ(rows[12 + i][kStatus], "no_data");
@@ -411,7 +422,8 @@ TEST(ScanErrors, FailedRowsAreMarkedAndTheOthersKept) {
   const std::vector<Row> big = parse_table(r.out);
   ASSERT_EQ(big.size(), 2u);
   EXPECT_EQ(big[0][kStatus], "too_short");
-  EXPECT_EQ(big[1], (Row{good.path(), "3000", "1000000", "NA", "NA", "NA", "NA", "NA", "NA", "scale_overflow"}));
+  EXPECT_EQ(big[1],
+            (Row{good.path(), "3000", "1000000", "NA", "NA", "NA", "0", "NA", "NA", "NA", "NA", "scale_overflow"}));
   EXPECT_NE(r.err.find("W*f = 3000000000 exceeds 2147483647"), std::string::npos) << r.err;
 }
 
@@ -503,8 +515,11 @@ TEST(ScanNullLevels, ColumnsFollowTheOptionsInAFixedOrder) {
     EXPECT_EQ(t.header, c.header);
     ASSERT_EQ(t.rows.size(), 3u);
     EXPECT_EQ(t.column("status"), (std::vector<std::string>{"ok", "ok", "too_short"}));
+    // The file was read: its missing values are known on every row.
+    EXPECT_EQ(t.column("missing"), (std::vector<std::string>{"0", "0", "0"}));
     for (const std::string& name : c.header) {
-      if (name == "file" || name == "W" || name == "f" || name == "n" || name == "status") continue;
+      if (name == "file" || name == "W" || name == "f" || name == "n" || name == "missing" || name == "status")
+        continue;
       EXPECT_EQ(t.column(name)[2], "NA") << name;
       for (int k = 0; k < 2; ++k) EXPECT_NE(t.column(name)[k], "NA") << name;
     }
@@ -548,26 +563,36 @@ TEST(ScanNullLevels, SameTableUnderASeedWhateverTheJobs) {
   EXPECT_EQ(run_scan(args).out, run_scan(args).out);
 }
 
-TEST(ScanNullLevels, NonFiniteValuesFailTheirFileOnlyWithSurrogatesOrBootstrap) {
+TEST(ScanNullLevels, NonFiniteValuesFailTheirFileOnly) {
   TempFile good(make_series(Shape::gaussian, 300, 71));
   std::string text = make_series(Shape::gaussian, 300, 72);
   TempFile bad(text.replace(text.find('\n') + 1, 0, "nan\n"));
   TempFile infinite(text.replace(text.find('\n') + 1, 3, "inf"));
   for (const std::vector<std::string>& option : {std::vector<std::string>{"--surrogates", "5"}, {"--bootstrap", "5"}}) {
+    // A nan or inf value is a gap: refused by default, with or without the
+    // null levels.
     std::vector<std::string> args = option;
     args.insert(args.end(), {"--scales", "1,4", bad.path(), good.path(), infinite.path()});
     SCOPED_TRACE(::testing::PrintToString(args));
     ToolResult r = run_scan(args);
     EXPECT_EQ(r.status, 1);
-    const Table t = parse_any_table(r.out);
+    Table t = parse_any_table(r.out);
+    EXPECT_EQ(t.column("status"), (std::vector<std::string>{"gaps", "gaps", "ok", "ok", "gaps", "gaps"}));
+    EXPECT_EQ(t.column("lambda")[0], "NA");
+    // Split, the estimate goes through, but surrogates and resamples need
+    // a series without gaps.
+    args.insert(args.begin(), {"--gaps", "split"});
+    r = run_scan(args);
+    EXPECT_EQ(r.status, 1);
+    t = parse_any_table(r.out);
     EXPECT_EQ(t.column("status"),
               (std::vector<std::string>{"non_finite", "non_finite", "ok", "ok", "non_finite", "non_finite"}));
     EXPECT_EQ(t.column("lambda")[0], "NA");
     EXPECT_NE(r.err.find(bad.path() + ": W = 1: value 2 of the series is not finite"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(infinite.path() + ": W = 4: value 2 of the series is not finite"), std::string::npos);
   }
-  // Without them the estimate goes through, as in nongauss.
-  EXPECT_EQ(parse_any_table(run_scan({"--scales", "1", bad.path()}).out).column("status"),
+  // Without them the split estimate goes through.
+  EXPECT_EQ(parse_any_table(run_scan({"--gaps", "split", "--scales", "1", bad.path()}).out).column("status"),
             std::vector<std::string>{"ok"});
 }
 
@@ -754,6 +779,153 @@ TEST(ScanUsage, VersionPrintsTheProjectsVersion) {
   const ToolResult r = run_scan({"--version"});
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(testing::contains_regex(r.out, "^nongauss-scan [0-9]+\\.[0-9]+\\.[0-9]+\n$")) << r.out;
+}
+
+// A recording as a CSV with a header and a time column: by name and by
+// index, plain and gzipped, the rows are those of the one-column file of
+// the same values.
+TEST(ScanTables, ColumnsOfACsvGiveTheRowsOfThePlainFile) {
+  const std::string plain_text = make_series(Shape::heavy_tailed, 600, 21);
+  std::string csv = "# exported\r\ntime,\"RR, s\"\r\n";
+  std::istringstream values(plain_text);
+  std::string v;
+  for (int i = 0; std::getline(values, v); ++i) csv += std::to_string(i) + ".5," + v + "\r\n";
+  TempFile plain(plain_text);
+  TempFile table(csv, ".csv");
+  const std::string gz = table.path() + ".gz";
+  ASSERT_EQ(std::system(("gzip -c " + table.path() + " > " + gz).c_str()), 0);
+  const std::vector<std::string> scales = {"--scales", "1,5,40", "-d", "2", "-b"};
+
+  auto rows_of = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), scales.begin(), scales.end());
+    const ToolResult r = run_scan(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<Row> rows = parse_table(r.out);
+    for (Row& row : rows) row[kFile] = "";
+    return rows;
+  };
+  const std::vector<Row> expected = rows_of({plain.path()});
+  ASSERT_EQ(expected.size(), 3u);
+  EXPECT_EQ(column(expected, kStatus), (std::vector<std::string>{"ok", "ok", "ok"}));
+  EXPECT_EQ(column(expected, kMissing), (std::vector<std::string>{"0", "0", "0"}));
+  EXPECT_EQ(column(expected, kSegments), (std::vector<std::string>{"1", "1", "1"}));
+  for (const std::string& file : {table.path(), gz}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(rows_of({"--column", "2", file}), expected);
+    EXPECT_EQ(rows_of({"--column", "RR, s", file}), expected);
+    EXPECT_EQ(rows_of({"--column=2", "--delimiter", ",", "--gaps", "split", file}), expected);
+  }
+  EXPECT_EQ(rows_of({"--column", "1", plain.path()}), expected);
+  std::remove(gz.c_str());
+}
+
+// Gaps refuse the file by default, with the count and the first line; with
+// --gaps split the rows are the library's pooled per-segment estimate.
+TEST(ScanTables, GapsFailByDefaultAndSplitPoolsTheSegments) {
+  std::istringstream values(make_series(Shape::gaussian, 500, 22));
+  std::string csv = "t\tx\n";
+  std::vector<double> series;
+  std::string v;
+  for (int i = 0; std::getline(values, v); ++i) {
+    const bool gap = i == 100 || i == 101 || i == 350;
+    csv += std::to_string(i) + "\t" + (gap ? std::string(i == 350 ? "NA" : "") : v) + "\n";
+    series.push_back(gap ? std::nan("") : std::strtod(v.c_str(), nullptr));
+  }
+  TempFile table(csv, ".tsv");
+  std::istringstream other_values(make_series(Shape::gaussian, 300, 23));
+  std::string other_csv = "t\tx\n";
+  for (int i = 0; std::getline(other_values, v); ++i) other_csv += std::to_string(i) + "\t" + v + "\n";
+  TempFile other(other_csv, ".tsv");
+
+  ToolResult r = run_scan({"--scales", "1,10", "--column", "2", table.path(), other.path()});
+  EXPECT_EQ(r.status, 1);
+  std::vector<Row> rows = parse_table(r.out);
+  ASSERT_EQ(rows.size(), 4u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(rows[i], (Row{table.path(), rows[i][kW], "1", rows[i][kW], "NA", "NA", "3", "NA", "NA", "NA", "NA", "gaps"}));
+    EXPECT_EQ(rows[2 + i][kStatus], "ok");
+  }
+  EXPECT_NE(r.err.find("nongauss-scan: " + table.path() +
+                       ": 3 missing values, the first on line 102; --gaps split cuts the series at the gaps\n"),
+            std::string::npos)
+      << r.err;
+
+  for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"-d", "1", "-b"}, {"-d", "3", "-c"}}) {
+    std::vector<std::string> args = options;
+    args.insert(args.end(), {"--scales", "1,7,60,200", "--column", "x", "--gaps", "split", table.path()});
+    SCOPED_TRACE(::testing::PrintToString(args));
+    r = run_scan(args);
+    rows = parse_table(r.out);
+    ASSERT_EQ(rows.size(), 4u);
+    Options o;
+    o.trend_order = options.size() > 1 ? std::stoi(options[1]) : 0;
+    o.backward = options.size() > 2 && options[2] == "-b";
+    o.median = options.size() > 2 && options[2] == "-c";
+    o.gaps = GapPolicy::split;
+    for (const Row& row : rows) {
+      o.scale = std::stoi(row[kW]);
+      const Result expected = analyse(series, o);
+      EXPECT_EQ(row[kStatus], status_name(expected.status));
+      EXPECT_EQ(row[kMissing], "3");
+      if (expected.status != Status::ok) continue;
+      char text[64];
+      std::snprintf(text, sizeof text, "%lf", expected.mu3);
+      EXPECT_EQ(row[kMu3], text);
+      std::snprintf(text, sizeof text, "%lf", expected.lambda);
+      EXPECT_EQ(row[kLambda], text);
+      EXPECT_EQ(row[kK], std::to_string(expected.increments));
+      EXPECT_EQ(row[kSegments], std::to_string(expected.segments));
+    }
+    // W = 200 with detrending needs segments of 400: there are none.
+    EXPECT_EQ(rows[3][kStatus], o.trend_order > 0 ? "too_short" : "ok");
+  }
+}
+
+// A bad field names its file, line and field; the file's rows get
+// parse_error and the scan goes on with the next file.
+TEST(ScanTables, ParseErrorsFailTheirFileAndTheScanGoesOn) {
+  TempFile bad("t,v\n0,1\n1,2\n2,x7\n3,4\n", ".csv");
+  TempFile ragged("t,v\n0,1\n1\n", ".csv");
+  TempFile good("t,v\n0,1\n1,2.5\n2,-1\n3,4\n", ".csv");
+  const std::string missing = good.path() + ".missing.csv";
+  ToolResult r = run_scan({"--scales", "1", "--column", "v", bad.path(), ragged.path(), missing, good.path()});
+  EXPECT_EQ(r.status, 1);
+  const std::vector<Row> rows = parse_table(r.out);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(column(rows, kStatus), (std::vector<std::string>{"parse_error", "parse_error", "cannot_open", "ok"}));
+  EXPECT_EQ(rows[0][kMissing], "NA");
+  EXPECT_NE(r.err.find("nongauss-scan: " + bad.path() +
+                       ", line 4, field 2: \"x7\" is neither a number nor a missing value\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("nongauss-scan: " + ragged.path() + ", line 3: 1 field, no field 2\n"), std::string::npos);
+  EXPECT_NE(r.err.find("nongauss-scan: " + missing + ": cannot open: No such file or directory\n"),
+            std::string::npos);
+
+  r = run_scan({"--scales", "1", "--column", "RR", good.path()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(good.path() + ", line 1: the header has no column named \"RR\""), std::string::npos);
+}
+
+// Without --column the reader is the tool's, but a nan or inf token is a
+// gap now, not a value that turns every row into a not-a-number mu3.
+TEST(ScanTables, NonFiniteTokensOfThePlainReaderAreGaps) {
+  TempFile file("1\n2\nnan\n4\n5\ninf\n7\n8\n");
+  ToolResult r = run_scan({"--scales", "1", file.path()});
+  EXPECT_EQ(r.status, 1);
+  std::vector<Row> rows = parse_table(r.out);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][kStatus], "gaps");
+  EXPECT_NE(r.err.find(file.path() + ": the series has 2 missing values, the first at value 3 (counted from 1); "
+                                     "--gaps split cuts the series at the gaps"),
+            std::string::npos)
+      << r.err;
+  r = run_scan({"--scales", "1,2", "--gaps", "split", file.path()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  rows = parse_table(r.out);
+  EXPECT_EQ(column(rows, kK), (std::vector<std::string>{"6", "3"}));
+  EXPECT_EQ(column(rows, kSegments), (std::vector<std::string>{"3", "3"}));
+  EXPECT_EQ(column(rows, kMissing), (std::vector<std::string>{"2", "2"}));
 }
 
 }  // namespace

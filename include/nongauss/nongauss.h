@@ -23,6 +23,14 @@ const char* version();
 
 enum class FitMethod { normal_equations, svd };
 
+// What the analysis does with a gap: a value that is not a number or is
+// infinite (the table reader puts NaN where a value is missing).
+enum class GapPolicy {
+  as_values,  // no gaps: such values enter the arithmetic, as in the nongauss tool
+  fail,       // a series with a gap gets status gaps, and no estimate
+  split,      // cut at the gaps into segments; no increment spans a gap
+};
+
 enum class Status {
   ok,
   too_short,          // fewer samples than the scale needs (n, or 2n with detrending)
@@ -47,6 +55,8 @@ struct Options {
   FitMethod fit = FitMethod::normal_equations;
   bool backward = false;  // with detrending, also the pass over the series read from its end
   bool median = false;    // centre the increments on their median instead of their mean
+  // The default keeps the tool's arithmetic; the scan and Python ask for fail.
+  GapPolicy gaps = GapPolicy::as_values;
 };
 
 // The options as the analysis applies them (the limits above), and n.
@@ -70,7 +80,9 @@ struct Result {
   double lambda = not_computed;
   double lambda2 = not_computed;  // m2 - pi^2/8, signed; lambda = sqrt(lambda2), or 0 when lambda2 <= 0
 
-  // Filled by the gap handling of table input; 0 for a plain series.
+  // The gaps (NaN or infinite values) when options.gaps is fail or split;
+  // missing is 0 under as_values, and segments is 1 for a series without
+  // gaps that gave increments.
   long missing = 0;   // values missing in the series
   long segments = 0;  // segments that contributed at least one increment
 
@@ -88,6 +100,15 @@ struct Result {
 // estimated, bit for bit the numbers the tool prints. Where the tool ends
 // with status 1, the result has a failure status and the tool's message.
 // The caller's values are not changed.
+//
+// options.gaps decides what a NaN or infinite value does. Under fail, a
+// series holding one gets status gaps ("the series has M missing values,
+// the first at value I (counted from 1)"). Under split, the mean of the
+// values present is removed and each segment between gaps gives its own
+// increments (plain sums inside the segment; detrended windows inside the
+// segment over its own profile, the backward pass per segment), pooled in
+// series order; no segment long enough gives too_short. A series without
+// gaps gives the numbers of as_values under every policy, bit for bit.
 Result analyse(std::span<const double> series, const Options& options);
 
 // Lines the analysis reports as it goes ("WITHOUT detrending", the
@@ -142,6 +163,47 @@ ReadResult read_series(const std::string& path);
 // stream is read to its end or first non-number and left open; `name`
 // stands for it in messages.
 ReadResult read_series(std::FILE* stream, const std::string& name = "-");
+
+// Column C of a delimited text table.
+struct TableResult {
+  // ok, cannot_open, no_data (no data line), read_error, parse_error (a
+  // field that is neither a number nor a missing marker, a line with too
+  // few fields, an unknown column name, a quote never closed),
+  // invalid_option (column below 1, a delimiter that cannot be one) or
+  // numerical_failure (memory)
+  Status status = Status::ok;
+  std::string message;         // names the file, and the line and field at fault; empty when ok
+  std::vector<double> values;  // field C of every data line, in file order; NaN at a gap
+  long missing = 0;            // gaps among values
+  long first_gap_line = 0;     // line of the first gap (lines count from 1); 0 without gaps
+  char delimiter = '\0';       // the delimiter used; ' ' for runs of blanks
+  bool header = false;         // whether the first line read was a header
+};
+
+// Reads column C of a table, C counted from 1 or named in the header line.
+//  - The delimiter is detected from the first line that is not a comment
+//    or blank: tab if it holds one outside quotes, else ';', else ',',
+//    else runs of blanks (' ' and tab). Or it is the one given, ' '
+//    meaning runs of blanks; '\0' asks for detection.
+//  - Fields may be quoted as in CSV (RFC 4180): "a ""b"", c" holds the
+//    delimiter and the quotes, and may run over line ends. Blanks around a
+//    field are dropped.
+//  - Lines starting with '#' and lines of blanks only are skipped; a line
+//    may end in CR LF.
+//  - With C a number, the first line read is the header when its field C is
+//    neither a number nor a missing marker; with a name, it is the header.
+//  - An empty field, NA, NaN or null (in any case) is a gap, and so is a
+//    number that is not finite: values gets NaN there.
+//  - A path ending in ".gz" is read through zlib. The path is taken
+//    literally, and the file is read once front to back (named pipes work).
+TableResult read_table(const std::string& path, int column, char delimiter = '\0');
+TableResult read_table(const std::string& path, const std::string& column_name, char delimiter = '\0');
+
+// The same from a stream the caller opened (standard input, say), read as
+// plain text to its end and left open; `name` stands for it in messages.
+TableResult read_table(std::FILE* stream, const std::string& name, int column, char delimiter = '\0');
+TableResult read_table(std::FILE* stream, const std::string& name, const std::string& column_name,
+                       char delimiter = '\0');
 
 // Many scales of one series.
 struct ScanSettings {
