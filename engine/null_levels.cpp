@@ -206,6 +206,7 @@ void add_null_levels(std::span<const double> series, const ScanSettings& setting
         } catch (const std::exception& failure) {
           errors[t] = failure.what();
         }
+        if (settings.step_done) settings.step_done();
       }
     };
     // The calling thread is one of the workers; a thread that cannot

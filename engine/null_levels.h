@@ -24,7 +24,8 @@ namespace nongauss {
 // (0, 1) the ok rows get invalid_option; with a NaN or infinite value in
 // the series, non_finite; each with a message. The work is spread over
 // settings.jobs threads; the numbers depend on settings.seed only.
-// settings.step_done is not called.
+// settings.step_done is called once per surrogate and once per row
+// bootstrapped, from the worker threads.
 void add_null_levels(std::span<const double> series, const ScanSettings& settings, std::vector<Result>& rows);
 
 }  // namespace nongauss

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <atomic>
 #include <cstdio>
 #include <new>
 #include <span>
@@ -120,7 +121,14 @@ std::string row_failure_message(const nongauss::ScanRow& row, const nongauss::Re
 bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRow>& rows) {
   using namespace nongauss;
   const std::size_t per_file = options.scales.size();
-  ProgressBar bar(stderr, static_cast<long>(rows.size()), isatty(fileno(stderr)) == 1);
+  // The bar counts rows and, when asked for, surrogates and each row's
+  // bootstrap: the library reports each as it finishes.
+  const bool null_levels = options.surrogates > 0 || options.bootstrap > 0;
+  const long per_file_steps = static_cast<long>(per_file) + options.surrogates +
+                              (options.bootstrap > 0 ? static_cast<long>(per_file) : 0);
+  ProgressBar bar(stderr, per_file_steps * static_cast<long>(options.files.size()), isatty(fileno(stderr)) == 1,
+                  null_levels ? "steps" : "rows");
+  std::atomic<long> file_steps{0};
   bool all_ok = true;
   ScanSettings settings;
   settings.scales.assign(options.scales.begin(), options.scales.end());
@@ -136,7 +144,10 @@ bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRo
   settings.bootstrap = options.bootstrap;
   settings.level = options.level;
   settings.seed = options.seed;
-  settings.step_done = [&bar] { bar.advance(); };
+  settings.step_done = [&bar, &file_steps] {
+    ++file_steps;
+    bar.advance();
+  };
   const TableLayout layout{options.format, options.surrogates > 0, options.bootstrap > 0};
   write_table_header(stdout, layout);
   for (std::size_t f = 0; f < options.files.size(); ++f) {
@@ -151,10 +162,13 @@ bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRo
     }
     if (input.status != Status::ok) {
       for (std::size_t k = 0; k < per_file; ++k) file_rows[k].status = input.status;
-      bar.advance(static_cast<long>(per_file));
+      bar.advance(per_file_steps);
       messages.push_back(input.message);
     } else {
+      file_steps = 0;
       const std::vector<Result> results = analyse_scales(input.values(), settings);
+      // Steps the library skipped (a failed row has no bootstrap).
+      if (file_steps < per_file_steps) bar.advance(per_file_steps - file_steps);
       bool gaps_reported = false;
       for (std::size_t k = 0; k < per_file; ++k) {
         ScanRow& row = file_rows[k];

@@ -24,8 +24,8 @@ void format_duration(char* buf, std::size_t size, double seconds) {
 
 }  // namespace
 
-ProgressBar::ProgressBar(std::FILE* out, long total, bool enabled)
-    : out_(out), total_(total), enabled_(enabled), start_(std::chrono::steady_clock::now()), last_draw_(start_) {}
+ProgressBar::ProgressBar(std::FILE* out, long total, bool enabled, const char* unit)
+    : out_(out), total_(total), enabled_(enabled), unit_(unit), start_(std::chrono::steady_clock::now()), last_draw_(start_) {}
 
 void ProgressBar::advance(long count) {
   if (!enabled_) return;
@@ -57,7 +57,7 @@ void ProgressBar::draw_locked(std::chrono::steady_clock::time_point now) {
   const double rate = elapsed > 0 ? static_cast<double>(done_) / elapsed : 0.0;
   char left[32];
   format_duration(left, sizeof left, rate > 0 ? static_cast<double>(total_ - done_) / rate : -1.0);
-  std::fprintf(out_, "\r\033[K[%s] %ld/%ld rows  %.1f rows/s  %s left", bar, done_, total_, rate, left);
+  std::fprintf(out_, "\r\033[K[%s] %ld/%ld %s  %.1f %s/s  %s left", bar, done_, total_, unit_, rate, unit_, left);
   std::fflush(out_);
 }
 

@@ -9,10 +9,11 @@ namespace nongauss {
 class ProgressBar {
  public:
   // Draws on `out` only when `enabled` (the scan passes isatty of standard
-  // error); a disabled bar writes nothing at all.
-  ProgressBar(std::FILE* out, long total, bool enabled);
+  // error); a disabled bar writes nothing at all. `unit` names what is
+  // counted ("rows", or "steps" when surrogates and resamples count too).
+  ProgressBar(std::FILE* out, long total, bool enabled, const char* unit = "rows");
 
-  // Counts `count` more rows done; safe to call from any thread. Redraws at
+  // Counts `count` more units done; safe to call from any thread. Redraws at
   // most every tenth of a second, and always for the last row.
   void advance(long count = 1);
 
@@ -26,6 +27,7 @@ class ProgressBar {
   std::FILE* out_;
   long total_;
   bool enabled_;
+  const char* unit_;
   long done_ = 0;
   bool shown_ = false;
   std::chrono::steady_clock::time_point start_;

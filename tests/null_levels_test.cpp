@@ -51,6 +51,22 @@ std::vector<double> surrogate(const std::vector<double>& x, SurrogateMethod meth
   return out;
 }
 
+TEST(RandomStreams, SplitMix64ReferenceOutputsAndUnbiasedRanges) {
+  // The first outputs of SplitMix64 from state 0, as published with the
+  // generator: a table's bytes depend on these.
+  RandomStream r(0);
+  EXPECT_EQ(r.next(), 0xe220a8397b1dcdafULL);
+  EXPECT_EQ(r.next(), 0x6e789e6aa1b965f4ULL);
+  EXPECT_EQ(r.next(), 0x06c45d188009454fULL);
+  RandomStream u(5);
+  for (int i = 0; i < 1000; ++i) {
+    const double v = u.uniform();
+    EXPECT_TRUE(v >= 0.0 && v < 1.0);
+    EXPECT_LT(u.below(7), 7u);
+  }
+  EXPECT_EQ(u.below(1), 0u);
+}
+
 TEST(Surrogates, PhaseKeepsEveryFourierAmplitudeForEvenAndOddLengths) {
   for (std::size_t N : {64, 63}) {
     const std::vector<double> x = gaussian_ar1(N, 0.8, RandomStream(N));
@@ -240,6 +256,18 @@ TEST(NullLevels, BadOptionsAndNonFiniteValuesFailTheOkRowsWithAMessage) {
       EXPECT_TRUE(std::isnan(rows[k].null_hi) && std::isnan(rows[k].lambda_lo)) << c.what;
     }
     EXPECT_EQ(rows[2].status, Status::too_short) << c.what;
+  }
+  // A gap that the split policy would cut at is still a gap to the
+  // surrogates and the bootstrap, and the same with the fail policy's own
+  // status left alone.
+  {
+    std::vector<double> x = gaussian_ar1(200, 0.5, RandomStream(6));
+    x[50] = kNaN;
+    ScanSettings s = settings_for({1, 5}, 5, 5);
+    s.options.gaps = GapPolicy::split;
+    for (const Result& r : analyse_scales(x, s)) EXPECT_EQ(r.status, Status::non_finite);
+    s.options.gaps = GapPolicy::fail;
+    for (const Result& r : analyse_scales(x, s)) EXPECT_EQ(r.status, Status::gaps);
   }
   // Without surrogates or bootstrap, neither the values nor the level matter.
   std::vector<double> x = gaussian_ar1(200, 0.5, RandomStream(6));

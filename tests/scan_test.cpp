@@ -680,6 +680,15 @@ TEST(ScanProgress, BarOnlyOnATerminal) {
   EXPECT_NE(screen.find(" left"), std::string::npos);
   // The bar is wiped at the end.
   EXPECT_EQ(screen.substr(screen.size() - 4), "\r\033[K");
+
+  // With null levels it counts steps: per file, each of the 3 rows, each of
+  // the 9 surrogates and the bootstrap of each row that has one (2 here; the
+  // failed row's step is counted when the file is done). A missing file
+  // counts its steps at once.
+  const std::string steps = scan_on_terminal({"--scales", "1,10,30000", "--surrogates", "9", "--bootstrap", "9",
+                                              file.path(), file.path() + ".missing"});
+  EXPECT_NE(steps.find("30/30 steps"), std::string::npos) << steps;
+  EXPECT_EQ(steps.find("rows"), std::string::npos) << steps;
 }
 
 }  // namespace

@@ -225,7 +225,8 @@ struct ScanSettings {
   double level = 0.90;  // of null_hi and of [lambda_lo, lambda_hi]; in (0, 1)
   std::uint64_t seed = 20261212;  // the same seed gives the same bits for any `jobs`
 
-  // Called once per row analysed (not per surrogate or resample), from
+  // Called once per finished unit of work (a row; with the options above
+  // also each surrogate and each row's bootstrap, after the rows), from
   // worker threads, possibly at the same time from several.
   std::function<void()> step_done;
 };
