@@ -6,53 +6,18 @@
 
 #include "engine/window_fit_plan.h"
 #include "numeric/fatal_error.h"
-#include "numeric/normal_polyfit.h"
-#include "numeric/polynomial.h"
-#include "numeric/svd_polyfit.h"
 
 namespace nongauss {
 
-namespace {
-
-// The length test and the first progress line, before anything is allocated.
 void check_length_and_announce(int N, int n, int ma, Progress progress) {
   if (static_cast<long>(N) < 2L * n) fatal_error("The data length is not enough!\n");
   report_detrend_order(progress, ma - 1);
 }
 
-void forward_profile(Vector x, int N, Vector y) {
-  y[1] = x[1];
-  for (int j = 2; j <= N; ++j) y[j] = y[j - 1] + x[j];
-}
-
-// Position j of the backward profile is the sum of the last j samples.
-void backward_profile(Vector x, int N, Vector y) {
-  y[1] = x[N];
-  for (int j = 2; j <= N; ++j) y[j] = y[j - 1] + x[N - j + 1];
-}
+namespace {
 
 // Window starts 1, 1+n, 1+2n, ... while the start is at most N - 2n + 1.
 long window_count(int N, int n) { return (static_cast<long>(N) - 2L * n) / n + 1; }
-
-// One pass over the windows of profile y[1..N] with the toolkit's fits:
-// appends n increments per window to d after position k; returns the new k.
-long reference_window_pass(Vector y, int N, int n, int ma, int fit_method, Vector u, Vector w, Vector a, Vector d,
-                           long k) {
-  const long last_start = static_cast<long>(N) - 2L * n + 1;
-  const int width = 2 * n;
-  double chisq = 0.0;  // the fit's sum of squared residuals; nobody reads it
-  for (long i = 1; i <= last_start; i += n) {
-    for (int j = 1; j <= width; ++j) w[j] = y[i + j - 1];
-    if (fit_method <= 1)
-      normal_polyfit(u, w, width, a, ma, chisq);
-    else
-      svd_polyfit(u, w, width, a, ma, chisq);
-    for (int j = 1; j <= width; ++j) w[j] = w[j] - poly_value(u[j], a, ma);
-    for (int j = 1; j <= n; ++j) d[k + j] = w[j + n] - w[j];
-    k += n;
-  }
-  return k;
-}
 
 // The profile of x[1..N] - mean, position by position, from the start or
 // from the end: each position is the previous one plus the next sample,
@@ -66,7 +31,10 @@ struct ProfileCursor {
   long done = 0;  // positions formed so far
   double last = 0.0;
 
-  void fill(double* out, long count) {
+  // Forms the next `count` positions into out[0..count-1] and meanwhile adds
+  // pending[0..pending_count-1] to `sum` in order: the two chains of
+  // additions are independent, so the processor runs them side by side.
+  void fill(double* out, long count, const double* pending, long pending_count, double& sum) {
     long k = 0;
     if (done == 0 && count > 0) {
       last = (from_end ? x[N - 1] : x[0]) - mean;
@@ -74,14 +42,28 @@ struct ProfileCursor {
       done = 1;
     }
     const long rest = count - k;
-    if (from_end) {
-      const double* s = x + (N - 1 - done);  // the next sample, walking down
-      for (; k < count; ++k, --s) out[k] = last = last + (*s - mean);
-    } else {
-      const double* s = x + done;
-      for (; k < count; ++k, ++s) out[k] = last = last + (*s - mean);
-    }
+    if (from_end)
+      fill_from(x + (N - 1 - done), -1, out + k, rest, pending, pending_count, sum);
+    else
+      fill_from(x + done, 1, out + k, rest, pending, pending_count, sum);
     done += rest;
+  }
+
+ private:
+  [[gnu::always_inline]] inline void fill_from(const double* s, long step, double* out, long count,
+                                               const double* pending, long pending_count, double& sum) {
+    double p = last;
+    double t = sum;
+    const long both = std::min(count, pending_count);
+    long k = 0;
+    for (; k < both; ++k, s += step) {
+      out[k] = p = p + (*s - mean);
+      t += pending[k];
+    }
+    for (; k < count; ++k, s += step) out[k] = p = p + (*s - mean);
+    for (long j = both; j < pending_count; ++j) t += pending[j];
+    last = p;
+    sum = t;
   }
 };
 
@@ -90,7 +72,7 @@ struct ProfileCursor {
 bool backward_pass_runs(int N, int n, bool backward) { return backward && N % n > 0; }
 
 long detrended_pass(const WindowFitPlan& plan, Vector x, int N, double mean, bool from_end, Vector d, long k,
-                    double* sum) {
+                    double* sum, bool downwards) {
   const int n = plan.n;
   const long windows = window_count(N, n);
   // The profile is formed a chunk of windows at a time: about 2^15 values
@@ -101,80 +83,71 @@ long detrended_pass(const WindowFitPlan& plan, Vector x, int N, double mean, boo
   const long buffer_size = (chunk + 1) * n;
   Vector buffer_block = vector(1, buffer_size);
   double* buffer = buffer_block.at(1);
+  // Downwards, a chunk's increments are made in `scratch` and then stored.
+  const long scratch_size = downwards ? chunk * n : 0;
+  Vector scratch_block = downwards ? vector(1, scratch_size) : Vector();
   ProfileCursor profile{x.at(1), N, mean, from_end};
+  // The increments of the previous chunk, still in cache, are added to the
+  // sum while the next chunk's profile is formed.
+  double running = sum != nullptr ? *sum : 0.0;
+  const double* pending = nullptr;
+  long pending_count = 0;
   long filled = 0;
   for (long q = 0; q < windows;) {
     const long c = std::min(chunk, windows - q);
-    profile.fill(buffer + filled, (c + 1) * n - filled);
-    double* out = d.at(k + 1);
+    profile.fill(buffer + filled, (c + 1) * n - filled, pending, pending_count, running);
+    double* out = downwards ? scratch_block.at(1) : d.at(k + 1);
     for (long g = 0; g < c; g += kWindowGroup) {
       const int count = static_cast<int>(std::min<long>(kWindowGroup, c - g));
       fit_windows(plan, buffer + g * n, count, out + g * n);
     }
-    // The chunk's increments are still in cache.
+    if (downwards)
+      for (long i = 0; i < c * n; ++i) d[-(k + 1 + i)] = out[i];
     if (sum != nullptr) {
-      double s = *sum;
-      for (long i = 0; i < c * n; ++i) s += out[i];
-      *sum = s;
+      pending = out;
+      pending_count = c * n;
     }
     k += c * n;
     q += c;
     std::memmove(buffer, buffer + c * n, static_cast<std::size_t>(n) * sizeof(double));
     filled = n;
   }
+  for (long j = 0; j < pending_count; ++j) running += pending[j];
+  if (sum != nullptr) *sum = running;
+  if (downwards) release_vector(scratch_block, 1, scratch_size);
   release_vector(buffer_block, 1, buffer_size);
   return k;
 }
 
-long detrended_increments_less_mean(Vector x, int N, double mean, int n, int ma, int fit_method, bool backward,
-                                    Vector d, Progress progress, double* sum) {
+long detrended_increments_less_mean(Vector x, int N, double mean, int n, int ma, FitMethod fit, bool backward,
+                                    Vector d, Progress progress, double* sum, long* backward_in_x) {
   check_length_and_announce(N, n, ma, progress);
   // Tables beyond the fit's own matrices are kept to a quarter of the
   // series' size (2 bytes per sample), or 2 MB for short series.
   const long table_budget = std::max(static_cast<long>(N) / 4, 1L << 18);
-  const WindowFitPlan plan = plan_window_fit(n, ma, fit_method, table_budget);
+  const WindowFitPlan plan = plan_window_fit(n, ma, fit, table_budget);
 
   if (sum != nullptr) *sum = 0.0;
-  long k = detrended_pass(plan, x, N, mean, false, d, 0, sum);
+  if (backward_in_x != nullptr) *backward_in_x = 0;
+  long k = detrended_pass(plan, x, N, mean, false, d, 0, sum, false);
   if (backward_pass_runs(N, n, backward)) {
     report_progress(progress, "including backward computation\n");
-    k = detrended_pass(plan, x, N, mean, true, d, k, sum);
+    if (backward_in_x != nullptr) {
+      // Position j of the pass at x[N + 1 - j].
+      *backward_in_x = detrended_pass(plan, x, N, mean, true, x.shifted(static_cast<long>(N) + 1), 0, sum, true);
+      k += *backward_in_x;
+    } else {
+      k = detrended_pass(plan, x, N, mean, true, d, k, sum, false);
+    }
   }
   release_window_fit_plan(plan);
   return k;
 }
 
-long detrended_increments(Vector x, int N, int n, int ma, int fit_method, bool backward, Vector d,
+long detrended_increments(Vector x, int N, int n, int ma, FitMethod fit, bool backward, Vector d,
                           Progress progress) {
   // Subtracting +0.0 leaves every sample as it is, -0.0 included.
-  return detrended_increments_less_mean(x, N, 0.0, n, ma, fit_method, backward, d, progress);
-}
-
-long detrended_increments_reference(Vector x, int N, int n, int ma, int fit_method, bool backward, Vector d,
-                                    Progress progress) {
-  check_length_and_announce(N, n, ma, progress);
-  const int width = 2 * n;
-  Vector y = vector(1, N);
-  Vector u = vector(1, width);
-  Vector w = vector(1, width);
-  Vector a = vector(1, ma);
-
-  forward_profile(x, N, y);
-  // Window-relative abscissae 1..2n serve every window of both passes.
-  for (int j = 1; j <= width; ++j) u[j] = j;
-
-  long k = reference_window_pass(y, N, n, ma, fit_method, u, w, a, d, 0);
-  if (backward_pass_runs(N, n, backward)) {
-    report_progress(progress, "including backward computation\n");
-    backward_profile(x, N, y);
-    k = reference_window_pass(y, N, n, ma, fit_method, u, w, a, d, k);
-  }
-
-  release_vector(u, 1, width);
-  release_vector(w, 1, width);
-  release_vector(a, 1, ma);
-  release_vector(y, 1, N);
-  return k;
+  return detrended_increments_less_mean(x, N, 0.0, n, ma, fit, backward, d, progress);
 }
 
 }  // namespace nongauss

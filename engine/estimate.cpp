@@ -23,6 +23,8 @@ double centre_of(Vector d, long K, bool median) {
   return sum / static_cast<double>(K);
 }
 
+}  // namespace
+
 Estimate estimate_from_sums(double s2, double s3, double count) {
   const double lambda2 = s2 / count - kLogGaussVariance;
   Estimate e;
@@ -32,8 +34,6 @@ Estimate estimate_from_sums(double s2, double s3, double count) {
   e.lambda2 = lambda2;
   return e;
 }
-
-}  // namespace
 
 double centre_increments(Vector d, long K, bool median) {
   const double centre = centre_of(d, K, median);
@@ -89,20 +89,39 @@ Estimate log_moment_estimate_about(Vector d, long K, double centre) {
   return log_moments_of_stored_logs(v, K, s1);
 }
 
-Estimate log_moment_estimate_reference(Vector d, long K) {
-  const double count = static_cast<double>(K);
+Estimate log_moment_estimate_about(SplitIncrements d, double centre) {
   double s1 = 0.0;
-  for (long i = 1; i <= K; ++i) s1 += std::log(std::fabs(d[i]));
+  for (long i = 0; i < d.first_count; ++i) {
+    const double l = std::log(std::fabs(d.first[i] - centre));
+    d.first[i] = l;
+    s1 += l;
+  }
+  for (long i = 0; i < d.last_count; ++i) {
+    const double l = std::log(std::fabs(d.last[-i] - centre));
+    d.last[-i] = l;
+    s1 += l;
+  }
+  // The moments as log_moments_of_stored_logs forms them, over both runs.
+  const long K = d.first_count + d.last_count;
+  const double count = static_cast<double>(K);
   const double c1 = s1 / count;
   double s2 = 0.0, s3 = 0.0;
-  for (long i = 1; i <= K; ++i) {
-    const double t = std::log(std::fabs(d[i])) - c1;
+  for (long i = 0; i < d.first_count; ++i) {
+    const double t = d.first[i] - c1;
+    s2 = s2 + t * t;
+    s3 = s3 + (t * t) * t;
+  }
+  for (long i = 0; i < d.last_count; ++i) {
+    const double t = d.last[-i] - c1;
     s2 = s2 + t * t;
     s3 = s3 + (t * t) * t;
   }
   Estimate e = estimate_from_sums(s2, s3, count);
   e.increments = K;
-  for (long i = 1; i <= K; ++i) e.zeros += d[i] == 0.0;
+  if (!std::isfinite(s1)) {
+    for (long i = 0; i < d.first_count; ++i) e.zeros += d.first[i] == -HUGE_VAL;
+    for (long i = 0; i < d.last_count; ++i) e.zeros += d.last[-i] == -HUGE_VAL;
+  }
   return e;
 }
 

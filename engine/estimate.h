@@ -34,6 +34,10 @@ Estimate log_moment_estimate(Vector d, long K);
 // unchanged: the straightforward two passes.
 Estimate log_moment_estimate_reference(Vector d, long K);
 
+// The estimate from the sums of the centred logs' squares and cubes over
+// `count` increments; increments and zeros are left for the caller.
+Estimate estimate_from_sums(double s2, double s3, double count);
+
 // The estimate from logs[0..K-1] = ln|d[i]| of centred increments and
 // their sum s1, formed from 0.0 in index order.
 Estimate log_moments_of_stored_logs(const double* logs, long K, double s1);
@@ -47,5 +51,18 @@ Estimate centred_log_moment_estimate(Vector d, long K, bool median);
 // sum was formed while the increments were made: d[i] ends as
 // ln|d[i] - centre|.
 Estimate log_moment_estimate_about(Vector d, long K, double centre);
+
+// Increments held in two runs, in this order: first[0..first_count-1], then
+// last[0], last[-1], ..., last[-(last_count - 1)] (stored downwards).
+struct SplitIncrements {
+  double* first;
+  long first_count;
+  double* last;
+  long last_count;
+};
+
+// log_moment_estimate_about for increments in two runs, bit for bit as if
+// they were one: each element ends as ln|element - centre|.
+Estimate log_moment_estimate_about(SplitIncrements d, double centre);
 
 }  // namespace nongauss

@@ -24,7 +24,7 @@ ScaleOptions scale_options_of(const LimitedOptions& limited) {
   ScaleOptions s;
   s.scale_samples = static_cast<std::int32_t>(limited.samples);
   s.trend_order = limited.options.trend_order;
-  s.fit_method = limited.options.fit == FitMethod::svd ? 2 : 1;
+  s.fit = limited.options.fit;
   s.backward = limited.options.backward;
   return s;
 }

@@ -73,7 +73,7 @@ long detrended_segment_increments(Vector x, const std::vector<Segment>& used, co
   // The table budget of detrended_increments_less_mean, for the values the
   // windows cover.
   const long table_budget = std::max(samples / 4, 1L << 18);
-  const WindowFitPlan plan = plan_window_fit(n, ma, options.fit_method, table_budget);
+  const WindowFitPlan plan = plan_window_fit(n, ma, options.fit, table_budget);
   long k = 0;
   bool announced_backward = false;
   for (const Segment& s : used) {

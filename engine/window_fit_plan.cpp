@@ -192,11 +192,11 @@ void plan_svd(WindowFitPlan& plan) {
 
 }  // namespace
 
-WindowFitPlan plan_window_fit(int n, int ma, int fit_method, long table_budget) {
+WindowFitPlan plan_window_fit(int n, int ma, FitMethod fit, long table_budget) {
   WindowFitPlan plan;
   plan.n = n;
   plan.ma = ma;
-  plan.svd = fit_method >= 2;
+  plan.svd = fit == FitMethod::svd;
   plan.stride = (ma + kLanes - 1) / kLanes * kLanes;
   const int width = 2 * n;
   plan.rhs = vector(1, static_cast<long>(kWindowGroup) * plan.stride);

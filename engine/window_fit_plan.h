@@ -11,6 +11,7 @@
 // The fits' sum of squared residuals is not formed: nobody reads it.
 #pragma once
 #include "engine/gaussj_replay.h"
+#include "nongauss/nongauss.h"
 #include "numeric/arrays.h"
 
 namespace nongauss {
@@ -48,11 +49,11 @@ struct WindowFitPlan {
 };
 
 // Works out the plan for windows of 2n points and ma coefficients with the
-// fit of `fit_method` (<= 1 normal equations, otherwise SVD). The optional
+// fit `fit` (normal equations or SVD). The optional
 // tables are kept only within `table_budget` doubles. A singular normal
 // matrix or a decomposition that does not converge ends the process here,
 // with the message the first window's fit would give.
-WindowFitPlan plan_window_fit(int n, int ma, int fit_method, long table_budget);
+WindowFitPlan plan_window_fit(int n, int ma, FitMethod fit, long table_budget);
 
 void release_window_fit_plan(const WindowFitPlan& plan);
 

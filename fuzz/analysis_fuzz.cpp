@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int order = static_cast<std::int8_t>(data[2]) % 11;
   options.trend_order = order < options.scale_samples - 1 ? order : options.scale_samples - 1;
   const int method = static_cast<std::int8_t>(data[3]);
-  options.fit_method = method < 0 ? 1 : (method > 2 ? 2 : method);
+  // The command line's -m: 2 (and above) the SVD, anything else the normal equations.
+  options.fit = method >= 2 ? nongauss::FitMethod::svd : nongauss::FitMethod::normal_equations;
   options.backward = (data[4] & 1) != 0;
   const bool median = (data[4] & 2) != 0;
   const int encoding = (data[4] >> 2) & 3;
@@ -119,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int ma = options.trend_order + 1;
   const long capacity = nongauss::increment_capacity(N, n);
   nongauss::Vector reference = nongauss::vector(1, capacity);
-  const int K = ma >= 2 ? nongauss::detrended_increments_reference(x, N, n, ma, options.fit_method, options.backward,
+  const int K = ma >= 2 ? nongauss::detrended_increments_reference(x, N, n, ma, options.fit, options.backward,
                                                                    reference, nullptr)
                         : nongauss::plain_increments(x, N, n, reference);
   long expected = N - n + 1;
@@ -163,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   public_options.scale = scale;
   public_options.sampling_freq = freq;
   public_options.trend_order = order;
-  public_options.fit = options.fit_method == 2 ? nongauss::FitMethod::svd : nongauss::FitMethod::normal_equations;
+  public_options.fit = options.fit;
   public_options.backward = options.backward;
   public_options.median = median;
   const nongauss::Result r = nongauss::analyse(values, public_options);

@@ -106,10 +106,4 @@ SeriesReading read_open_series(std::FILE* f, double*& block, const ReadSeriesOpt
 
 SeriesReading read_series_values(const char* file_name) { return read_series_with(file_name, ReadSeriesOptions{}); }
 
-SeriesReading read_series_reference(const char* file_name) {
-  ReadSeriesOptions options;
-  options.scan = NumberScan::fscanf_loop;
-  return read_series_with(file_name, options);
-}
-
 }  // namespace nongauss

@@ -2,12 +2,11 @@
 // fatal report through which every refusal ends the process.
 #include <gtest/gtest.h>
 
-#include "support/fatal_exit.h"
-
 #include <cstdint>
 
 #include "numeric/arrays.h"
 #include "numeric/fatal_error.h"
+#include "support/fatal_exit.h"
 
 namespace nongauss {
 namespace {

@@ -2,8 +2,6 @@
 // the whole run's reports on the worked series.
 #include <gtest/gtest.h>
 
-#include "support/fatal_exit.h"
-
 #include <cmath>
 #include <random>
 #include <string>
@@ -11,6 +9,8 @@
 
 #include "engine/detrended_increments.h"
 #include "numeric/arrays.h"
+#include "support/fatal_exit.h"
+#include "support/fit_code.h"
 #include "support/run_tool.h"
 
 namespace nongauss {
@@ -34,7 +34,7 @@ std::vector<double> increments_of(const std::vector<double>& series, int n, int 
   for (int i = 1; i <= N; ++i) x[i] = series[i - 1];
   const long capacity = 2L * (N - n) + 2;
   Vector d = vector(1, capacity);
-  const int K = detrended_increments(x, N, n, ma, method, backward, d, nullptr);
+  const int K = detrended_increments(x, N, n, ma, testing::fit_of_code(method), backward, d, nullptr);
   std::vector<double> out(d.at(1), d.at(1) + K);
   release_vector(d, 1, capacity);
   release_vector(x, 1, N);

@@ -4,8 +4,6 @@
 // the binary's printed lines.
 #include <gtest/gtest.h>
 
-#include "support/fatal_exit.h"
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +24,8 @@
 #include "numeric/normal_polyfit.h"
 #include "numeric/polynomial.h"
 #include "numeric/svd_polyfit.h"
+#include "support/fatal_exit.h"
+#include "support/fit_code.h"
 #include "support/run_tool.h"
 
 namespace nongauss {
@@ -267,7 +267,7 @@ TEST(WindowFitPlan, EveryWindowOfAGroupMatchesTheToolkitFitWithAndWithoutTables)
   for (const Size& s : sizes) {
     for (int method : {1, 2}) {
       for (long budget : {0L, 1L << 20}) {
-        const WindowFitPlan plan = plan_window_fit(s.n, s.ma, method, budget);
+        const WindowFitPlan plan = plan_window_fit(s.n, s.ma, testing::fit_of_code(method), budget);
         for (int count = 1; count <= kWindowGroup; ++count) {
           const Shape shape = kShapes[(s.n + count) % 5];
           SCOPED_TRACE("n " + std::to_string(s.n) + " ma " + std::to_string(s.ma) + " method " +
@@ -345,9 +345,9 @@ TEST(DetrendedIncrements, FastPathMatchesTheToolkitWindowPass) {
     OwnedVector x(mean_removed(make_series(c.shape, c.N, rng)));
     const long capacity = increment_capacity(c.N, c.n);
     OwnedVector reference(capacity), fast(capacity);
-    const int K = detrended_increments_reference(x.get(), c.N, c.n, c.ma, c.fit_method, c.backward,
+    const int K = detrended_increments_reference(x.get(), c.N, c.n, c.ma, testing::fit_of_code(c.fit_method), c.backward,
                                                  reference.get(), nullptr);
-    ASSERT_EQ(detrended_increments(x.get(), c.N, c.n, c.ma, c.fit_method, c.backward, fast.get(), nullptr), K);
+    ASSERT_EQ(detrended_increments(x.get(), c.N, c.n, c.ma, testing::fit_of_code(c.fit_method), c.backward, fast.get(), nullptr), K);
     expect_same_bits(fast.head(K), reference.head(K), "increments");
   }
 }
@@ -364,7 +364,7 @@ TEST(DetrendedIncrements, PassPositionsPast2To31) {
   const long start = (1L << 31) - 10 * n - 3;
   OwnedVector x(mean_removed(make_series(Shape::gaussian, N, rng)));
   for (int method : {1, 2}) {
-    const WindowFitPlan plan = plan_window_fit(n, ma, method, 1L << 18);
+    const WindowFitPlan plan = plan_window_fit(n, ma, testing::fit_of_code(method), 1L << 18);
     for (bool from_end : {false, true}) {
       SCOPED_TRACE(std::string("method ") + std::to_string(method) + (from_end ? " backward" : " forward"));
       OwnedVector want(N);
@@ -388,7 +388,7 @@ Estimate reference_estimate(const std::vector<double>& series, const Case& c, in
   OwnedVector x(series);
   OwnedVector d(increment_capacity(c.N, c.n));
   const int K = trend_order >= 1 ? detrended_increments_reference(x.get(), c.N, c.n, trend_order + 1,
-                                                                  c.fit_method, c.backward, d.get(), nullptr)
+                                                                  testing::fit_of_code(c.fit_method), c.backward, d.get(), nullptr)
                                  : plain_increments(x.get(), c.N, c.n, d.get());
   centre_increments(d.get(), K, c.median);
   return log_moment_estimate_reference(d.get(), K);
@@ -398,7 +398,7 @@ ScaleOptions options_of(const Case& c, int trend_order) {
   ScaleOptions options;
   options.scale_samples = c.n;
   options.trend_order = trend_order;
-  options.fit_method = c.fit_method;
+  options.fit = testing::fit_of_code(c.fit_method);
   options.backward = c.backward;
   return options;
 }
@@ -435,14 +435,16 @@ TEST(Estimate, FewerPassesGiveTheSameMu3AndLambda) {
     cases.push_back(c);
   }
   // Detrended series long enough for the profile to be formed in several
-  // chunks: the mean of the increments is summed chunk by chunk, and
-  // without the backward pass (N a multiple of n) the increments are
-  // stored in the series' own storage.
+  // chunks: the mean of the increments is summed chunk by chunk, and the
+  // increments are stored in the series' own storage, all of them without
+  // the backward pass (N a multiple of n), the backward pass's from the
+  // end downwards with it.
   for (int method : {1, 2})
     for (bool median : {false, true}) {
       cases.push_back({Shape::gaussian, 40 * 900 + 17, 40, 3, method, true, median});
       cases.push_back({Shape::heavy_tailed, 40 * 900, 40, 4, method, true, median});
       cases.push_back({Shape::with_zeros, 700 * 61, 700, 6, method, false, median});
+      cases.push_back({Shape::with_zeros, 50 * 700 + 3, 50, 2, method, true, median});
     }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name());
@@ -455,6 +457,8 @@ TEST(Estimate, FewerPassesGiveTheSameMu3AndLambda) {
     const Estimate run = run_estimate(raw, c, c.ma - 1);
     expect_same_bits(run.mu3, want.mu3, "mu3, estimate_at_scale");
     expect_same_bits(run.lambda, want.lambda, "lambda, estimate_at_scale");
+    EXPECT_EQ(run.increments, want.increments);
+    EXPECT_EQ(run.zeros, want.zeros);
   }
 }
 
@@ -482,9 +486,9 @@ TEST(FatalPathsDeathTest, FastPathEndsTheProcessWithTheReferenceMessage) {
     const int N = f.n == 5 ? 2 * f.n - 1 : 3 * f.n + 1;
     OwnedVector x(mean_removed(make_series(Shape::gaussian, N, rng)));
     OwnedVector d(increment_capacity(N, f.n));
-    EXPECT_EXIT(FATAL_EXIT(detrended_increments_reference(x.get(), N, f.n, f.ma, f.fit_method, true, d.get(), nullptr)),
+    EXPECT_EXIT(FATAL_EXIT(detrended_increments_reference(x.get(), N, f.n, f.ma, testing::fit_of_code(f.fit_method), true, d.get(), nullptr)),
                 ::testing::ExitedWithCode(1), f.message);
-    EXPECT_EXIT(FATAL_EXIT(detrended_increments(x.get(), N, f.n, f.ma, f.fit_method, true, d.get(), nullptr)),
+    EXPECT_EXIT(FATAL_EXIT(detrended_increments(x.get(), N, f.n, f.ma, testing::fit_of_code(f.fit_method), true, d.get(), nullptr)),
                 ::testing::ExitedWithCode(1), f.message);
   }
 }

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fatal_exit.h"
-
 #include <cmath>
 #include <limits>
 #include <random>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "numeric/arrays.h"
+#include "support/fatal_exit.h"
 #include "support/heap_log.h"
 
 namespace nongauss {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "nongauss/nongauss.h"
+#include "support/failing_stream.h"
 #include "support/run_tool.h"
 
 namespace nongauss {
@@ -283,26 +284,8 @@ TEST(ReadSeries, GivesTheValuesTheToolReads) {
   EXPECT_EQ(none.message, "No data was read!");
 }
 
-// A stream that yields "1 2 3 " and then fails, as a disk or network file
-// system can.
-std::FILE* stream_failing_after_three_values() {
-  cookie_io_functions_t io{};
-  io.read = [](void* cookie, char* buf, std::size_t size) -> ssize_t {
-    auto* served = static_cast<bool*>(cookie);
-    if (*served) return -1;
-    *served = true;
-    const char text[] = "1 2 3 ";
-    const std::size_t k = std::min(size, sizeof text - 1);
-    std::copy(text, text + k, buf);
-    return static_cast<ssize_t>(k);
-  };
-  static bool served;
-  served = false;
-  return fopencookie(&served, "r", io);
-}
-
 TEST(ReadSeries, ReadErrorAfterSomeValuesIsItsOwnStatus) {
-  std::FILE* f = stream_failing_after_three_values();
+  std::FILE* f = testing::stream_failing_after_three_values();
   ASSERT_NE(f, nullptr);
   const ReadResult r = read_series(f, "flaky");
   std::fclose(f);

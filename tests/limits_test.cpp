@@ -213,7 +213,7 @@ TEST(Limits, SubnormalAndHugeSeriesMatchTheInMemoryAnalysis) {
       text += buf;
     }
     TempFile file(text);
-    for (const auto& options : {ScaleOptions{1, 0, 1, false}, ScaleOptions{5, 2, 2, true}}) {
+    for (const auto& options : {ScaleOptions{1, 0, FitMethod::normal_equations, false}, ScaleOptions{5, 2, FitMethod::svd, true}}) {
       SCOPED_TRACE(std::string(s.name) + (options.trend_order > 0 ? " detrended" : " plain"));
       Vector x = vector(1, N);
       for (int i = 1; i <= N; ++i) x[i] = values[i - 1];

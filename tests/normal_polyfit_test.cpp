@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fatal_exit.h"
-
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "numeric/arrays.h"
+#include "support/fatal_exit.h"
 #include "support/heap_log.h"
 
 namespace nongauss {

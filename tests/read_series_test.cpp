@@ -12,6 +12,7 @@
 #include "input/series_reader.h"
 #include "nongauss/nongauss.h"
 #include "number_corpus.h"
+#include "support/failing_stream.h"
 #include "support/run_tool.h"
 
 namespace nongauss {
@@ -257,22 +258,9 @@ TEST_F(ReadSeries, RefusedFirstGrowthLeavesNoData) {
   EXPECT_FALSE(out.holds_block);
 }
 
-// A stream that yields "1 2 3 " and then fails as a disk or network file
-// system can: the three values are not the file's series.
+// The reader's open routine, giving the failing stream whatever the name.
 std::FILE* open_failing_after_three_values(const char*, const char*) {
-  cookie_io_functions_t io{};
-  io.read = [](void* cookie, char* buf, std::size_t size) -> ssize_t {
-    auto* served = static_cast<bool*>(cookie);
-    if (*served) return -1;
-    *served = true;
-    const char text[] = "1 2 3 ";
-    const std::size_t k = std::min(size, sizeof text - 1);
-    std::copy(text, text + k, buf);
-    return static_cast<ssize_t>(k);
-  };
-  static bool served;
-  served = false;
-  return fopencookie(&served, "r", io);
+  return testing::stream_failing_after_three_values();
 }
 
 TEST_F(ReadSeries, ReadErrorAfterSomeValuesIsAFailure) {

@@ -15,6 +15,7 @@
 #include "engine/segments.h"
 #include "nongauss/nongauss.h"
 #include "numeric/arrays.h"
+#include "support/fit_code.h"
 
 namespace nongauss {
 namespace {
@@ -77,7 +78,7 @@ std::vector<double> straightforward_pooled(const std::vector<double>& x, const S
     for (int i = 0; i < L; ++i) xs[i + 1] = r[i];
     const long capacity = 2L * L + 2;
     Vector d = vector(1, capacity);
-    const int K = detrend ? detrended_increments_reference(xs, L, n, options.trend_order + 1, options.fit_method,
+    const int K = detrend ? detrended_increments_reference(xs, L, n, options.trend_order + 1, options.fit,
                                                            options.backward, d, nullptr)
                           : plain_increments(xs, L, n, d);
     for (int i = 1; i <= K; ++i) pooled.push_back(d[i]);
@@ -152,7 +153,7 @@ TEST(GapSegments, PooledIncrementsEqualTheSegmentBySegmentRoutine) {
       ScaleOptions options;
       options.scale_samples = o.n;
       options.trend_order = o.trend_order;
-      options.fit_method = o.fit_method;
+      options.fit = testing::fit_of_code(o.fit_method);
       options.backward = o.backward;
       long used = 0;
       const std::vector<double> expected = straightforward_pooled(x, options, &used);
@@ -187,7 +188,7 @@ TEST(GapSegments, NoGapGivesTodaysIncrementsAndLines) {
     ScaleOptions options;
     options.scale_samples = o.n;
     options.trend_order = o.trend_order;
-    options.fit_method = o.fit_method;
+    options.fit = testing::fit_of_code(o.fit_method);
     options.backward = o.backward;
     std::vector<double> today = x;
     remove_mean(Vector(today.data(), 1), 301);
@@ -262,7 +263,7 @@ TEST(GapPolicyApi, AnalyseAndScalesFollowThePolicy) {
     ScaleOptions scale;
     scale.scale_samples = o.n;
     scale.trend_order = o.trend_order;
-    scale.fit_method = o.fit_method;
+    scale.fit = testing::fit_of_code(o.fit_method);
     scale.backward = o.backward;
     long used = 0;
     std::vector<double> expected = straightforward_pooled(gappy, scale, &used);

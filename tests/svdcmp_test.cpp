@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fatal_exit.h"
 #include <malloc.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "numeric/arrays.h"
+#include "support/fatal_exit.h"
 
 namespace nongauss {
 namespace {

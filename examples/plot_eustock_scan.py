@@ -1,0 +1,54 @@
+"""lambda against W for the four bundled stock indices, through the Python package.
+
+    .venv/bin/python examples/plot_eustock_scan.py [OUTPUT.png [SURROGATES]]
+
+The scan of the README's picture (``nongauss-scan --scales 1:300
+--per-decade 10 examples/eustock_*_logret.txt``), drawn with matplotlib,
+with the band up to the 90% level of 99 phase surrogates of each index
+(SURROGATES = 0 leaves the bands out). Writes scan_eustock_python.png
+unless given another file name.
+"""
+
+from __future__ import annotations
+
+import math
+import sys
+from pathlib import Path
+
+import matplotlib
+
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt  # noqa: E402
+
+import nongauss  # noqa: E402
+
+HERE = Path(__file__).resolve().parent
+
+
+def log_spaced(first: int, last: int, per_decade: int) -> list[int]:
+    """round(first * 10**(k / per_decade)) below last, and last: the scales of
+    nongauss-scan's --scales FIRST:LAST --per-decade K."""
+    scales = []
+    k = 0
+    while (w := math.floor(first * 10.0 ** (k / per_decade) + 0.5)) < last:
+        scales.append(w)
+        k += 1
+    return scales + [last]
+
+
+def main() -> None:
+    output = sys.argv[1] if len(sys.argv) > 1 else "scan_eustock_python.png"
+    surrogates = int(sys.argv[2]) if len(sys.argv) > 2 else 99
+    paths = sorted(str(p.relative_to(HERE.parent)) for p in HERE.glob("eustock_*_logret.txt"))
+    table = nongauss.scan(paths, log_spaced(1, 300, 10), surrogates=surrogates)
+    print(table.to_string(index=False, max_rows=12))
+    figure, ax = plt.subplots(figsize=(7, 4.5))
+    nongauss.plot(table, ax=ax)
+    ax.set_title(f"Daily log-returns of four stock indices (nongauss {nongauss.__version__})")
+    figure.tight_layout()
+    figure.savefig(output, dpi=110)
+    print(f"wrote {output}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,162 @@
+// nongauss._core: the library's public API for the Python package. The
+// package's plain-Python layer checks and converts the arguments; this
+// module only moves values across and lets go of the GIL while the library
+// computes.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "nongauss/nongauss.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// A C-contiguous float64 array, as the Python layer always passes.
+using DoubleArray = py::array_t<double, py::array::c_style>;
+
+// gaps: 0 as values (the tool's arithmetic), 1 fail, 2 split.
+nongauss::Options make_options(int scale, int sampling_freq, int trend_order, bool svd, bool backward, bool median,
+                               int gaps) {
+  nongauss::Options o;
+  o.scale = scale;
+  o.sampling_freq = sampling_freq;
+  o.trend_order = trend_order;
+  o.fit = svd ? nongauss::FitMethod::svd : nongauss::FitMethod::normal_equations;
+  o.backward = backward;
+  o.median = median;
+  o.gaps = gaps == 2 ? nongauss::GapPolicy::split
+                     : gaps == 1 ? nongauss::GapPolicy::fail : nongauss::GapPolicy::as_values;
+  return o;
+}
+
+py::dict result_dict(const nongauss::Result& r) {
+  py::dict d;
+  d["status"] = nongauss::status_name(r.status);
+  d["message"] = r.message;
+  d["n"] = r.samples;
+  d["K"] = r.increments;
+  d["zeros"] = r.zeros;
+  d["mu3"] = r.mu3;
+  d["lambda"] = r.lambda;
+  d["lambda2"] = r.lambda2;
+  d["missing"] = r.missing;
+  d["segments"] = r.segments;
+  d["null_median"] = r.null_median;
+  d["null_hi"] = r.null_hi;
+  d["p_value"] = r.p_value;
+  d["lambda_lo"] = r.lambda_lo;
+  d["lambda_hi"] = r.lambda_hi;
+  return d;
+}
+
+// `values` is the package's own copy of the caller's series, so the
+// consuming analysis may use its storage and the library makes no second
+// copy. The array is writeable and not shared with the caller.
+py::dict analyse(DoubleArray values, int scale, int sampling_freq, int trend_order, bool svd, bool backward,
+                 bool median, int gaps) {
+  if (values.ndim() != 1) throw py::value_error("the series must be one-dimensional");
+  const nongauss::Options options = make_options(scale, sampling_freq, trend_order, svd, backward, median, gaps);
+  const std::span<double> span(values.mutable_data(), static_cast<std::size_t>(values.shape(0)));
+  nongauss::Result r;
+  {
+    py::gil_scoped_release released;
+    r = nongauss::analyse_consuming(span, options);
+  }
+  return result_dict(r);
+}
+
+py::list analyse_scales(DoubleArray values, const std::vector<int>& scales, int sampling_freq, int trend_order,
+                        bool svd, bool backward, bool median, int gaps, unsigned jobs, int surrogates,
+                        bool iaaft, int bootstrap, double level, std::uint64_t seed) {
+  if (values.ndim() != 1) throw py::value_error("the series must be one-dimensional");
+  nongauss::ScanSettings settings;
+  settings.scales = scales;
+  settings.options = make_options(1, sampling_freq, trend_order, svd, backward, median, gaps);
+  settings.jobs = jobs < 1 ? 1 : jobs;
+  settings.surrogates = surrogates;
+  settings.surrogate_kind =
+      iaaft ? nongauss::ScanSettings::SurrogateKind::iaaft : nongauss::ScanSettings::SurrogateKind::phase;
+  settings.bootstrap = bootstrap;
+  settings.level = level;
+  settings.seed = seed;
+  const std::span<const double> span(values.data(), static_cast<std::size_t>(values.shape(0)));
+  std::vector<nongauss::Result> rows;
+  {
+    py::gil_scoped_release released;
+    rows = nongauss::analyse_scales(span, settings);
+  }
+  py::list out;
+  for (const nongauss::Result& r : rows) out.append(result_dict(r));
+  return out;
+}
+
+// Returns (status, message, truncation, errno, values). The values stay in the
+// library's Series, owned by the returned array through a capsule, so a long
+// series is not copied.
+py::tuple read_series(const std::string& path) {
+  auto result = std::make_unique<nongauss::ReadResult>();
+  {
+    py::gil_scoped_release released;
+    *result = nongauss::read_series(path);
+  }
+  const std::string status = nongauss::status_name(result->status);
+  std::string message = result->message;
+  std::string truncation = result->truncation;
+  auto owner = std::make_unique<nongauss::Series>(std::move(result->series));
+  const std::span<const double> values = owner->values();
+  const int error_number = result->error_number;
+  if (values.empty()) return py::make_tuple(status, message, truncation, error_number, py::array_t<double>(0));
+  py::capsule capsule(owner.get(), [](void* p) { delete static_cast<nongauss::Series*>(p); });
+  owner.release();
+  py::array_t<double> array({static_cast<py::ssize_t>(values.size())}, {static_cast<py::ssize_t>(sizeof(double))},
+                            values.data(), capsule);
+  return py::make_tuple(status, message, truncation, error_number, array);
+}
+
+// Column `column` (an index from 1, or a header name) of a delimited table;
+// delimiter '\0' asks for detection. Returns (status, message, missing,
+// first_gap_line, values), NaN at the gaps.
+template <class Column>
+py::tuple read_table(const std::string& path, const Column& column, char delimiter) {
+  auto result = std::make_unique<nongauss::TableResult>();
+  {
+    py::gil_scoped_release released;
+    *result = nongauss::read_table(path, column, delimiter);
+  }
+  const std::string status = nongauss::status_name(result->status);
+  if (result->values.empty())
+    return py::make_tuple(status, result->message, result->missing, result->first_gap_line, py::array_t<double>(0));
+  auto owner = std::make_unique<std::vector<double>>(std::move(result->values));
+  py::capsule capsule(owner.get(), [](void* p) { delete static_cast<std::vector<double>*>(p); });
+  const std::vector<double>& values = *owner.release();
+  py::array_t<double> array({static_cast<py::ssize_t>(values.size())}, {static_cast<py::ssize_t>(sizeof(double))},
+                            values.data(), capsule);
+  return py::make_tuple(status, result->message, result->missing, result->first_gap_line, array);
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_core, m) {
+  m.doc() = "The nongauss library's public API; use the nongauss package instead.";
+  m.def("version", [] { return std::string(nongauss::version()); });
+  m.def("analyse", &analyse, py::arg("values").noconvert(), py::arg("scale"), py::arg("sampling_freq"),
+        py::arg("trend_order"), py::arg("svd"), py::arg("backward"), py::arg("median"), py::arg("gaps"));
+  m.def("analyse_scales", &analyse_scales, py::arg("values").noconvert(), py::arg("scales"),
+        py::arg("sampling_freq"), py::arg("trend_order"), py::arg("svd"), py::arg("backward"), py::arg("median"),
+        py::arg("gaps"), py::arg("jobs"), py::arg("surrogates"), py::arg("iaaft"), py::arg("bootstrap"), py::arg("level"),
+        py::arg("seed"));
+  m.def("read_series", &read_series, py::arg("path"));
+  m.def("read_table", &read_table<int>, py::arg("path"), py::arg("column"), py::arg("delimiter"));
+  m.def("read_table", &read_table<std::string>, py::arg("path"), py::arg("column"), py::arg("delimiter"));
+  const nongauss::ScanSettings defaults;
+  m.attr("DEFAULT_SEED") = defaults.seed;
+  m.attr("DEFAULT_LEVEL") = defaults.level;
+}

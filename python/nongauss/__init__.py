@@ -1,0 +1,33 @@
+"""nongauss: how far the increments of a time series depart from a Gaussian.
+
+The non-Gaussianity parameter lambda of the increments at a coarse-graining
+scale, from the cumulants of ln|increment|, computed by the same library as
+the ``nongauss`` and ``nongauss-scan`` tools, bit for bit.
+
+Functions
+---------
+estimate
+    lambda, lambda2, mu3 of one series at one scale.
+scan
+    The table of many scales of one or more series.
+read_series
+    The values of a text file, as the tool reads them.
+read_table
+    A column of a delimited table (CSV, ...), with NaN at the gaps.
+plot
+    lambda against W, with matplotlib.
+
+``nongauss.distributed.scan_files`` runs a scan of many files on a
+dask.distributed cluster.
+"""
+
+from . import _core
+from ._errors import NumericalError
+from ._estimate import Estimate, estimate
+from ._plot import plot
+from ._read import read_series, read_table
+from ._scan import scan
+
+__version__: str = _core.version()
+
+__all__ = ["Estimate", "NumericalError", "estimate", "plot", "read_series", "read_table", "scan", "__version__"]

@@ -1,0 +1,170 @@
+"""Reading a series from a text file, as the tool reads it."""
+
+from __future__ import annotations
+
+import errno
+import operator
+import os
+import warnings
+from typing import Any, NamedTuple, Optional, Union
+
+import numpy as np
+
+from . import _core
+
+PathLike = Union[str, "os.PathLike[str]"]
+
+
+class Reading(NamedTuple):
+    status: str
+    message: str
+    truncation: str
+    error_number: int
+    values: np.ndarray
+
+
+def read_file(name: str) -> Reading:
+    """The library's reading of a file; a directory is refused by name
+    before it is opened, as ``nongauss-scan`` refuses it."""
+    if os.path.isdir(name):
+        return Reading("cannot_open", os.strerror(errno.EISDIR), "", errno.EISDIR, np.empty(0))
+    return Reading(*_core.read_series(name))
+
+
+def read_series(path: PathLike) -> np.ndarray:
+    """Read the white-space separated numbers of a text file.
+
+    Reads exactly the values ``nongauss`` reads: up to the end of the file
+    or the first text that is not a number. The path is taken literally.
+
+    Parameters
+    ----------
+    path : str or os.PathLike
+        The file.
+
+    Returns
+    -------
+    numpy.ndarray
+        The values, float64, one-dimensional.
+
+    Raises
+    ------
+    OSError
+        If the file cannot be opened (a subclass such as FileNotFoundError
+        when the system said why), or reading fails after some values.
+    ValueError
+        If the file holds no number.
+    MemoryError
+        If no memory could be had for the first values.
+
+    Warns
+    -----
+    RuntimeWarning
+        When memory ran out part-way: the values read so far are returned.
+    """
+    name = os.fsdecode(os.fspath(path))
+    status, message, truncation, error_number, values = read_file(name)
+    text = message.strip() or status
+    if status in ("cannot_open", "read_error"):
+        # With the system's errno, OSError becomes FileNotFoundError,
+        # PermissionError, IsADirectoryError, ... as Python's open() raises.
+        raise OSError(error_number, text, name) if error_number else OSError(text)
+    if status == "numerical_failure":
+        raise MemoryError(text)
+    if status != "ok":
+        raise ValueError(text)
+    if truncation:
+        warnings.warn(truncation.strip(), RuntimeWarning, stacklevel=2)
+    return values
+
+
+def table_column(column: Any) -> Union[int, str]:
+    """A column as the library takes it: an index from 1, or a header name
+    (a string of digits is an index, as ``nongauss-scan --column`` reads it)."""
+    if isinstance(column, (bool, np.bool_)):
+        raise TypeError("column must be an index from 1 or a header name, not bool")
+    if isinstance(column, str):
+        if not column:
+            raise ValueError("column is empty")
+        if not column.isdigit():
+            return column
+        column = int(column)
+    try:
+        index = operator.index(column)
+    except TypeError:
+        raise TypeError(f"column must be an index from 1 or a header name, not {type(column).__name__}") from None
+    if not 1 <= index <= 2**31 - 1:
+        raise ValueError(f"column must be at least 1, not {index}")
+    return index
+
+
+def table_delimiter(delimiter: Optional[str]) -> str:
+    """The delimiter as the library takes it: one character, or "\\0" to
+    detect it."""
+    if delimiter is None:
+        return "\0"
+    if not isinstance(delimiter, str) or len(delimiter) != 1 or delimiter == "\0":
+        raise ValueError(f"delimiter must be one character, not {delimiter!r}")
+    return delimiter
+
+
+class TableReading(NamedTuple):
+    status: str
+    message: str
+    missing: int
+    first_gap_line: int
+    values: np.ndarray
+
+
+def read_table_file(name: str, column: Union[int, str], delimiter: str) -> TableReading:
+    """The library's reading of a table column; a directory is refused by
+    name, as ``nongauss-scan`` refuses it."""
+    if os.path.isdir(name):
+        return TableReading("cannot_open", f"{name}: cannot open: {os.strerror(errno.EISDIR)}", -1, 0, np.empty(0))
+    return TableReading(*_core.read_table(name, column, delimiter))
+
+
+def read_table(path: PathLike, column: Union[int, str], delimiter: Optional[str] = None) -> np.ndarray:
+    """Read one column of a delimited text table, with NaN at the gaps.
+
+    Parameters
+    ----------
+    path : str or os.PathLike
+        The file; a name ending in ``.gz`` is read through zlib.
+    column : int or str
+        The column: an index counted from 1, or a name in the header line.
+    delimiter : str, optional
+        One character (``" "`` for runs of blanks); detected from the first
+        line when not given: tab, ``;``, ``,`` or else runs of blanks.
+
+    Returns
+    -------
+    numpy.ndarray
+        The column's values, float64, in file order. An empty field,
+        ``NA``, ``NaN`` or ``null`` (in any case) and a value that is not
+        finite are gaps, NaN here. Fields may be quoted as in CSV; lines
+        starting with ``#`` and blank lines are skipped; a first line whose
+        field is not a number is the header.
+
+    Raises
+    ------
+    OSError
+        If the file cannot be opened or read.
+    ValueError
+        If the file has no data line, a field is neither a number nor a
+        missing marker, a line has too few fields or the header no such
+        name (the message names the line and field), or the column or
+        delimiter is invalid.
+    MemoryError
+        If memory ran out.
+    """
+    name = os.fsdecode(os.fspath(path))
+    status, message, _, _, values = read_table_file(name, table_column(column), table_delimiter(delimiter))
+    text = message.strip() or status
+    if status in ("cannot_open", "read_error"):
+        raise OSError(text)
+    if status == "numerical_failure":
+        raise MemoryError(text)
+    if status != "ok":
+        raise ValueError(text)
+    return values

@@ -1,0 +1,307 @@
+"""Scans of many scales of one or more series: the table of nongauss-scan."""
+
+from __future__ import annotations
+
+import errno
+import operator
+import os
+import warnings
+from collections.abc import Iterable, Mapping
+from typing import Any, Optional, Union
+
+import numpy as np
+import pandas as pd
+
+from . import _core
+from ._arguments import INT32_MAX, as_count, as_int32, fit_is_svd, gap_policy, series_copy
+from ._read import read_file, read_table_file, table_column, table_delimiter
+
+DEFAULT_SEED: int = _core.DEFAULT_SEED
+DEFAULT_LEVEL: float = _core.DEFAULT_LEVEL
+SURROGATE_KINDS = ("phase", "iaaft")
+
+# Statuses of a whole file that ends before any scale is analysed.
+_READ_FAILURES = ("cannot_open", "no_data", "read_error", "numerical_failure")
+
+
+def scale_list(scales: Union[int, Iterable[int]]) -> list[int]:
+    """The scales as ``nongauss-scan`` takes them: ascending, without
+    duplicates, values below 1 taken as 1."""
+    if isinstance(scales, (str, bytes)):
+        raise TypeError("scales must be an integer or a sequence of integers, not str")
+    if isinstance(scales, Iterable):
+        items = list(scales)
+    else:
+        items = [scales]
+    if not items:
+        raise ValueError("scales is empty")
+    return sorted({max(1, as_int32(w, "a scale")) for w in items})
+
+
+def scan_settings(
+    freq: Any = 1,
+    trend_order: Any = 0,
+    method: Any = "normal",
+    backward: Any = False,
+    median: Any = False,
+    gaps: Any = "fail",
+    column: Any = None,
+    delimiter: Any = None,
+    jobs: Any = None,
+    surrogates: Any = 0,
+    surrogate_kind: Any = "phase",
+    bootstrap: Any = 0,
+    level: Any = DEFAULT_LEVEL,
+    seed: Any = DEFAULT_SEED,
+) -> tuple[dict[str, Any], dict[str, Any]]:
+    """The checked keyword arguments of ``_core.analyse_scales``, and how
+    files are read (``column`` and ``delimiter``, None for the plain reader)."""
+    if jobs is None:
+        jobs = os.cpu_count() or 1
+    jobs = as_int32(jobs, "jobs")
+    if jobs < 1:
+        raise ValueError(f"jobs must be at least 1, not {jobs}")
+    if surrogate_kind not in SURROGATE_KINDS:
+        raise ValueError(f"surrogate_kind must be 'phase' or 'iaaft', not {surrogate_kind!r}")
+    if isinstance(level, (bool, np.bool_)) or not isinstance(level, (int, float, np.integer, np.floating)):
+        raise TypeError(f"level must be a number, not {type(level).__name__}")
+    if not 0.0 < float(level) < 1.0:
+        raise ValueError(f"level must lie strictly between 0 and 1, not {level}")
+    if isinstance(seed, (bool, np.bool_)):
+        raise TypeError("seed must be an integer, not bool")
+    try:
+        seed = operator.index(seed)
+    except TypeError:
+        raise TypeError(f"seed must be an integer, not {type(seed).__name__}") from None
+    if not 0 <= seed < 2**64:
+        raise ValueError(f"seed must lie in [0, 2**64), not {seed}")
+    return {
+        "sampling_freq": as_int32(freq, "freq"),
+        "trend_order": as_int32(trend_order, "trend_order"),
+        "svd": fit_is_svd(method),
+        "backward": bool(backward),
+        "median": bool(median),
+        "gaps": gap_policy(gaps),
+        "jobs": jobs,
+        "surrogates": as_count(surrogates, "surrogates"),
+        "iaaft": surrogate_kind == "iaaft",
+        "bootstrap": as_count(bootstrap, "bootstrap"),
+        "level": float(level),
+        "seed": seed,
+    }, {
+        "column": None if column is None else table_column(column),
+        "delimiter": table_delimiter(delimiter),
+    }
+
+
+def table_columns(settings: Mapping[str, Any]) -> list[str]:
+    """The columns of ``nongauss-scan``'s table for these settings."""
+    columns = ["file", "W", "f", "n", "K", "zeros", "missing", "segments", "mu3", "lambda", "lambda2"]
+    if settings["surrogates"] > 0:
+        columns += ["null_median", "null_hi", "p_value"]
+    if settings["bootstrap"] > 0:
+        columns += ["lambda_lo", "lambda_hi"]
+    return columns + ["status"]
+
+
+def _is_path(item: Any) -> bool:
+    return isinstance(item, (str, os.PathLike))
+
+
+def _named_series(series: Any) -> list[tuple[str, Any, bool]]:
+    """(name, series or path, whether it is a path) for each input."""
+    if _is_path(series):
+        return [(os.fsdecode(os.fspath(series)), series, True)]
+    if isinstance(series, Mapping):
+        if not series:
+            raise ValueError("series is an empty dict")
+        return [(str(name), values, False) for name, values in series.items()]
+    if isinstance(series, (list, tuple)) and series and all(_is_path(item) for item in series):
+        return [(os.fsdecode(os.fspath(p)), p, True) for p in series]
+    if isinstance(series, (list, tuple)) and not series:
+        raise ValueError("series is empty")
+    return [("series", series, False)]
+
+
+def _failed_rows(name: str, scales: list[int], freq: int, status: str) -> list[dict[str, Any]]:
+    """The rows of a file that could not be read."""
+    rows = []
+    for w in scales:
+        n = max(1, freq) * w
+        rows.append({"file": name, "W": w, "f": freq, "n": n if n <= INT32_MAX else None, "missing": None,
+                     "status": status})
+    return rows
+
+
+def scan_rows(name: str, values: np.ndarray, scales: list[int], settings: Mapping[str, Any],
+              gaps_where: str = "") -> list[dict[str, Any]]:
+    """The table rows of one series, one per scale, each with the message
+    of its failure; a series refused for its gaps is reported once, where
+    ``gaps_where`` (from a table) or the library's message says."""
+    results = _core.analyse_scales(values, scales, **settings)
+    rows = []
+    gaps_reported = False
+    for w, r in zip(scales, results):
+        row = dict(r)
+        row.update(file=name, W=w, f=settings["sampling_freq"])
+        status = r["status"]
+        if status == "ok":
+            row["message"] = ""
+        else:
+            row.update(K=None, zeros=None, segments=None, message="")
+            reason = r["message"].strip() or status
+            if status == "scale_overflow":
+                row["n"] = None
+                reason = f"W*f = {w * max(1, settings['sampling_freq'])} exceeds 2147483647"
+            if status != "gaps":
+                row["message"] = f"{name}: W = {w}: {reason}"
+            elif not gaps_reported:
+                row["message"] = f"{name}: {gaps_where or reason}; gaps='split' cuts the series at the gaps"
+                gaps_reported = True
+        rows.append(row)
+    return rows
+
+
+def _read_failure_message(status: str, message: str, error_number: int) -> str:
+    """nongauss-scan's wording of a file that gave no values."""
+    if status == "cannot_open":
+        return "cannot open: " + os.strerror(error_number or errno.ENOENT)
+    if status == "no_data":
+        return "no data was read"
+    return message.strip() or status
+
+
+def scan_file_rows(path: Any, scales: list[int], settings: Mapping[str, Any],
+                   reading: Mapping[str, Any]) -> list[dict[str, Any]]:
+    """The rows of the series in a file, read whole by the plain reader or
+    as a table column (``reading``); a file that cannot be read gives one
+    failed row per scale."""
+    name = os.fsdecode(os.fspath(path))
+    freq = max(1, settings["sampling_freq"])
+    if reading["column"] is None:
+        status, message, truncation, error_number, values = read_file(name)
+        if status != "ok":
+            rows = _failed_rows(name, scales, freq, status)
+            rows[0]["message"] = f"{name}: {_read_failure_message(status, message, error_number)}"
+            return rows
+        if truncation:
+            warnings.warn(f"{name}: {truncation.strip()}", RuntimeWarning, stacklevel=3)
+        return scan_rows(name, values, scales, settings)
+    status, message, missing, first_gap_line, values = read_table_file(name, reading["column"], reading["delimiter"])
+    if status != "ok":
+        rows = _failed_rows(name, scales, freq, status)
+        rows[0]["message"] = message.strip() or f"{name}: {status}"
+        return rows
+    gaps_where = (f"{missing} missing value, on line {first_gap_line}" if missing == 1 else
+                  f"{missing} missing values, the first on line {first_gap_line}")
+    return scan_rows(name, values, scales, settings, gaps_where)
+
+
+def rows_table(rows: list[dict[str, Any]], columns: list[str]) -> pd.DataFrame:
+    """The DataFrame of the rows, with the dtypes of the table's columns:
+    integers that can be missing as pandas' Int64, estimates as float64 (NaN
+    where not computed)."""
+    table = pd.DataFrame.from_records(rows, columns=columns + ["message"])
+    messages = [m for m in table.pop("message") if isinstance(m, str) and m]
+    table["W"] = table["W"].astype("int64")
+    table["f"] = table["f"].astype("int64")
+    for column in ("n", "K", "zeros", "missing", "segments"):
+        table[column] = table[column].astype("Int64")
+    for column in columns:
+        if column not in ("file", "W", "f", "n", "K", "zeros", "missing", "segments", "status"):
+            table[column] = table[column].astype("float64")
+    table.attrs["messages"] = messages
+    return table
+
+
+def scan(
+    series: Any,
+    scales: Union[int, Iterable[int]],
+    *,
+    freq: int = 1,
+    trend_order: int = 0,
+    method: str = "normal",
+    backward: bool = False,
+    median: bool = False,
+    gaps: str = "fail",
+    column: Optional[Union[int, str]] = None,
+    delimiter: Optional[str] = None,
+    jobs: Optional[int] = None,
+    surrogates: int = 0,
+    surrogate_kind: str = "phase",
+    bootstrap: int = 0,
+    level: float = DEFAULT_LEVEL,
+    seed: int = DEFAULT_SEED,
+) -> pd.DataFrame:
+    """Estimate lambda at many scales: the table of ``nongauss-scan``.
+
+    Parameters
+    ----------
+    series : array_like, dict, path or list of paths
+        One series (its rows are named ``"series"``), a dict from name to
+        series, or the paths of text files (named by path), read as
+        ``read_series`` reads them, or as ``read_table`` with ``column``.
+    scales : int or iterable of int
+        The scales W. As in ``nongauss-scan`` they are sorted, duplicates
+        dropped and values below 1 taken as 1.
+    freq, trend_order, method, backward, median, gaps
+        As in ``estimate``; the trend order is limited to n - 1 at each
+        scale. A series refused for its gaps gets status ``gaps`` on its
+        rows.
+    column, delimiter : optional
+        Files are read as the column ``column`` of a table (an index from
+        1, or a header name), as ``read_table`` reads it; without it, as
+        ``read_series`` reads them.
+    jobs : int, optional
+        Worker threads for the scales of a series; the number of cores by
+        default.
+    surrogates : int, default 0
+        Surrogate series per input, for the columns ``null_median``,
+        ``null_hi`` and ``p_value``.
+    surrogate_kind : {"phase", "iaaft"}, default "phase"
+        Fourier phase randomisation, or the iterative amplitude-adjusted
+        Fourier transform.
+    bootstrap : int, default 0
+        Bootstrap resamples, for the interval ``lambda_lo``, ``lambda_hi``.
+    level : float, default 0.9
+        The level of ``null_hi`` and of the interval, in (0, 1).
+    seed : int
+        Seed of the surrogates and resamples; the same seed gives the same
+        table whatever ``jobs``.
+
+    Returns
+    -------
+    pandas.DataFrame
+        One row per series and scale, in the order of the inputs and of
+        ascending W, with ``nongauss-scan``'s columns: ``file``, ``W``,
+        ``f``, ``n``, ``K``, ``zeros``, ``missing`` (values missing in the
+        series), ``segments`` (segments that gave increments), ``mu3``,
+        ``lambda``, ``lambda2``,
+        then ``null_median``, ``null_hi``, ``p_value`` with surrogates and
+        ``lambda_lo``, ``lambda_hi`` with a bootstrap, and ``status``. A row
+        that failed has its status (``too_short``, ``numerical_failure``,
+        ``cannot_open``, ...) and NA where nothing was computed; the
+        messages of the failures are in ``table.attrs["messages"]``.
+
+    Raises
+    ------
+    TypeError, ValueError
+        For arguments as ``estimate`` refuses them, an empty list of scales,
+        a negative count, an unknown ``surrogate_kind`` or a ``level``
+        outside (0, 1). Failures of single rows or files are not raised.
+    """
+    settings, reading = scan_settings(freq, trend_order, method, backward, median, gaps, column, delimiter, jobs,
+                                      surrogates, surrogate_kind, bootstrap, level, seed)
+    w_list = scale_list(scales)
+    inputs = _named_series(series)
+    # Convert every array before the first computation, so that a bad
+    # argument is reported before any work is done.
+    prepared = [(name, item if is_path else series_copy(item, f"series {name!r}"), is_path)
+                for name, item, is_path in inputs]
+    rows: list[dict[str, Any]] = []
+    for name, item, is_path in prepared:
+        if is_path:
+            rows += scan_file_rows(item, w_list, settings, reading)
+        else:
+            rows += scan_rows(name, item, w_list, settings)
+    return rows_table(rows, table_columns(settings))

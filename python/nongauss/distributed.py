@@ -1,0 +1,78 @@
+"""Scans of many files on a dask.distributed cluster.
+
+Each file is one task: it is read and scanned on a worker, so the workers
+need the files at the same paths (a shared file system) and the nongauss
+package installed.
+"""
+
+from __future__ import annotations
+
+import inspect
+import os
+from collections.abc import Iterable, Sequence
+from typing import Any, Optional, Union
+
+import pandas as pd
+
+from ._scan import rows_table, scale_list, scan_file_rows, scan_settings, table_columns
+
+
+def _scan_file(path: str, scales: list[int], settings: dict[str, Any],
+               reading: dict[str, Any]) -> list[dict[str, Any]]:
+    return scan_file_rows(path, scales, settings, reading)
+
+
+def scan_files(
+    paths: Sequence[Union[str, "os.PathLike[str]"]],
+    scales: Union[int, Iterable[int]],
+    *,
+    client: Optional[Any] = None,
+    **options: Any,
+) -> pd.DataFrame:
+    """Scan many files on a dask.distributed cluster, one task per file.
+
+    Parameters
+    ----------
+    paths : sequence of str or os.PathLike
+        The files, read on the workers as ``read_series`` reads them.
+    scales : int or iterable of int
+        The scales W, as in ``scan``.
+    client : distributed.Client, optional
+        The cluster's client. Without one a ``LocalCluster`` is started for
+        the call and closed afterwards.
+    **options
+        The keyword arguments of ``scan`` (``freq``, ``trend_order``,
+        ``method``, ``gaps``, ``column``, ``jobs``, ``surrogates``, ...). ``jobs`` is the number of
+        threads of each task, 1 unless given: a worker runs as many tasks at
+        once as it has threads.
+
+    Returns
+    -------
+    pandas.DataFrame
+        The rows of ``nongauss-scan`` on the same files and options, in the
+        same order.
+    """
+    from dask.distributed import Client, LocalCluster
+
+    unknown = set(options) - set(inspect.signature(scan_settings).parameters)
+    if unknown:
+        raise TypeError(f"scan_files() got unknown options {sorted(unknown)}")
+    settings, reading = scan_settings(**{"jobs": 1, **options})
+    w_list = scale_list(scales)
+    if isinstance(paths, (str, bytes, os.PathLike)):
+        raise TypeError("paths must be a sequence of paths, not a single path")
+    names = [os.fsdecode(os.fspath(p)) for p in paths]
+    if not names:
+        raise ValueError("paths is empty")
+
+    def run(c: Any) -> list[list[dict[str, Any]]]:
+        futures = c.map(_scan_file, names, scales=w_list, settings=settings, reading=reading, pure=False)
+        return c.gather(futures)
+
+    if client is not None:
+        per_file = run(client)
+    else:
+        with LocalCluster() as cluster, Client(cluster) as own_client:
+            per_file = run(own_client)
+    rows = [row for file_rows in per_file for row in file_rows]
+    return rows_table(rows, table_columns(settings))

@@ -1,0 +1,60 @@
+"""read_series(): the values and stop point of the tool's reader, and its errors."""
+
+from __future__ import annotations
+
+from pathlib import Path
+
+import numpy as np
+import pytest
+from conftest import EXAMPLES, run
+
+import nongauss
+
+
+@pytest.mark.parametrize("name", ["eustock_dax_logret.txt", "sunspot_monthly.txt"])
+def test_bundled_series_read_as_numpy_reads_them(name):
+    values = nongauss.read_series(EXAMPLES / name)
+    assert values.dtype == np.float64 and values.ndim == 1 and values.flags.writeable
+    assert np.array_equal(values, np.loadtxt(EXAMPLES / name))
+
+
+@pytest.mark.parametrize(
+    "text, expected",
+    [
+        ("1.5 -2e3\n\t7 abc 8\n", [1.5, -2000.0, 7.0]),
+        ("  4\n\n5\r\n6", [4.0, 5.0, 6.0]),
+        ("0x10 inf -0.0 1e-320\n", [16.0, np.inf, -0.0, 1e-320]),
+        ("3 4,5 6", [3.0, 4.0]),
+    ],
+)
+def test_reading_stops_where_the_tool_stops(tmp_path, nongauss_exe, text, expected):
+    path = tmp_path / "series.txt"
+    path.write_text(text)
+    values = nongauss.read_series(str(path))
+    assert values.tolist() == expected
+    assert np.array_equal(np.signbit(values), np.signbit(expected))
+    length = [line for line in run(nongauss_exe, str(path)).stderr.splitlines() if line.startswith("data length")]
+    assert length == [f"data length: {len(expected)}"]
+
+
+def test_a_file_that_cannot_be_opened_raises_oserror(tmp_path, nongauss_exe):
+    path = tmp_path / "absent.txt"
+    with pytest.raises(FileNotFoundError) as failure:
+        nongauss.read_series(path)
+    assert failure.value.filename == str(path)
+    assert failure.value.strerror in run(nongauss_exe, str(path)).stderr
+
+
+@pytest.mark.parametrize("text", ["", "no numbers here\n", "   \n\t"])
+def test_a_file_without_numbers_raises_valueerror(tmp_path, nongauss_exe, text):
+    path = tmp_path / "empty.txt"
+    path.write_text(text)
+    with pytest.raises(ValueError) as failure:
+        nongauss.read_series(path)
+    assert str(failure.value) in run(nongauss_exe, str(path)).stderr
+
+
+def test_a_directory_is_refused_by_name(tmp_path: Path):
+    with pytest.raises(IsADirectoryError) as failure:
+        nongauss.read_series(tmp_path)
+    assert failure.value.filename == str(tmp_path)

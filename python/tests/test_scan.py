@@ -1,0 +1,140 @@
+"""scan() against nongauss-scan: the same columns, rows and values."""
+
+from __future__ import annotations
+
+import math
+
+import numpy as np
+import pandas as pd
+import pytest
+from conftest import EXAMPLES, printed, run
+
+import nongauss
+
+EUSTOCK = [str(p) for p in sorted(EXAMPLES.glob("eustock_*_logret.txt"))]
+INTEGER_COLUMNS = ("W", "f", "n", "K", "zeros", "missing", "segments")
+
+
+def tool_table(scan_exe, args):
+    """The header and rows of nongauss-scan's table, as strings."""
+    result = run(scan_exe, *args)
+    lines = result.stdout.splitlines()
+    return lines[0].split("\t"), [line.split("\t") for line in lines[1:]], result
+
+
+def assert_table_matches(table: pd.DataFrame, header, rows):
+    """The tool's columns, and every field as the DataFrame's value prints."""
+    assert list(table.columns) == header
+    assert len(table) == len(rows)
+    for k, fields in enumerate(rows):
+        for column, text in zip(header, fields):
+            value = table[column].iloc[k]
+            where = f"row {k}, {column}"
+            if text == "NA":
+                assert pd.isna(value), where
+            elif column == "file" or column == "status":
+                assert value == text, where
+            elif column in INTEGER_COLUMNS:
+                assert not pd.isna(value) and int(value) == int(text), where
+            else:
+                assert printed(float(value)) == text, where
+
+
+SCALES = [1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 233, 300]
+
+CASES = [
+    # (tool options, scan keywords, scales, files by fixture name or path)
+    ([], {}, SCALES, EUSTOCK),
+    (["-d", "2", "-m", "2", "-b"], {"trend_order": 2, "method": "svd", "backward": True},
+     [1, 5, 50, 999, 1000, 1001, 3000], ["gauss2000", "rounded", "missing", "nonum", "directory"]),
+    (["-c", "-f", "3"], {"median": True, "freq": 3}, [1, 7, 40, 1000000000], ["rounded", "gauss2000"]),
+    (["-d", "72"], {"trend_order": 72}, list(range(70, 77)), ["gauss2000"]),
+    (["-d", "1", "-m", "1", "-c"], {"trend_order": 1, "method": "normal", "median": True}, [2, 3, 4, 6, 9],
+     ["sunspot", "dax"]),
+    (["--surrogates", "9", "--bootstrap", "19", "--level", "0.8", "--seed", "5"],
+     {"surrogates": 9, "bootstrap": 19, "level": 0.8, "seed": 5}, [1, 4, 30, 3000], ["dax", "rounded", "missing"]),
+    (["--surrogates", "5", "--surrogate-kind", "iaaft", "-d", "2"],
+     {"surrogates": 5, "surrogate_kind": "iaaft", "trend_order": 2}, [3, 20], ["sunspot", "nonfinite"]),
+    (["--bootstrap", "9", "-d", "72"], {"bootstrap": 9, "trend_order": 72}, [72, 74], ["gauss2000"]),
+]
+
+
+@pytest.fixture
+def scan_inputs(series_files, tmp_path):
+    nonum = tmp_path / "nonum.txt"
+    nonum.write_text("no numbers\n")
+    nonfinite = tmp_path / "nonfinite.txt"
+    nonfinite.write_text("1\n2\ninf\n" + "3\n-4\n" * 50)
+    named = {name: str(path) for name, path in series_files.items()}
+    named.update(missing=str(tmp_path / "missing.txt"), nonum=str(nonum), directory=str(tmp_path),
+                 nonfinite=str(nonfinite))
+    return named
+
+
+@pytest.mark.parametrize("jobs", [1, 2])
+@pytest.mark.parametrize("args, keywords, scales, files", CASES, ids=[" ".join(c[0]) or "default" for c in CASES])
+def test_scan_gives_the_table_of_nongauss_scan(scan_exe, scan_inputs, args, keywords, scales, files, jobs):
+    paths = [scan_inputs.get(f, f) for f in files]
+    header, rows, _ = tool_table(scan_exe, ["--scales", ",".join(map(str, scales)), *args, *paths])
+    table = nongauss.scan(paths, scales, jobs=jobs, **keywords)
+    assert_table_matches(table, header, rows)
+
+
+def test_arrays_and_dicts_give_the_rows_of_their_files(series_files):
+    paths = [str(series_files["dax"]), str(series_files["rounded"])]
+    by_path = nongauss.scan(paths, [1, 10, 100], trend_order=1)
+    arrays = {p: np.loadtxt(p) for p in paths}
+    by_name = nongauss.scan(arrays, [100, 10, 1, 10], trend_order=1)
+    pd.testing.assert_frame_equal(by_name, by_path)
+    one = nongauss.scan(arrays[paths[0]], [1, 10, 100], trend_order=1)
+    assert (one["file"] == "series").all()
+    pd.testing.assert_frame_equal(one.drop(columns="file"), by_path.iloc[:3].drop(columns="file"))
+
+
+def test_rows_agree_with_estimate(series_files):
+    x = np.loadtxt(series_files["sunspot"])
+    table = nongauss.scan(x, [1, 12, 120], trend_order=2, method="svd")
+    for row in table.itertuples():
+        e = nongauss.estimate(x, scale=row.W, trend_order=2, method="svd")
+        assert (row.K, row.zeros) == (e.K, e.zeros)
+        assert repr((row.mu3, row.lambda2)) == repr((e.mu3, e.lambda2))
+        assert row.status == "ok"
+
+
+def test_dtypes_of_the_columns(series_files):
+    table = nongauss.scan([str(series_files["gauss2000"])], [1, 3000])
+    assert table["W"].dtype == np.int64 and table["K"].dtype == pd.Int64Dtype()
+    assert table["mu3"].dtype == np.float64
+    assert table["status"].tolist() == ["ok", "too_short"]
+    assert pd.isna(table["K"].iloc[1]) and math.isnan(table["lambda"].iloc[1])
+    assert len(table.attrs["messages"]) == 1 and "W = 3000" in table.attrs["messages"][0]
+
+
+@pytest.mark.parametrize(
+    "keywords, error, reason",
+    [
+        ({"scales": []}, ValueError, "scales is empty"),
+        ({"scales": [1, 2.0]}, TypeError, "a scale must be an integer, not float"),
+        ({"scales": "1:10"}, TypeError, "not str"),
+        ({"jobs": 0}, ValueError, "jobs must be at least 1"),
+        ({"method": "lu"}, ValueError, "method must be"),
+        ({"surrogates": -1}, ValueError, "surrogates must be at least 0"),
+        ({"bootstrap": 1.5}, TypeError, "bootstrap must be an integer"),
+        ({"surrogate_kind": "aaft"}, ValueError, "surrogate_kind must be 'phase' or 'iaaft'"),
+        ({"level": 1.0}, ValueError, "level must lie strictly between 0 and 1"),
+        ({"level": "0.9"}, TypeError, "level must be a number"),
+        ({"seed": -1}, ValueError, "seed must lie in [0, 2**64)"),
+        ({"seed": 1.0}, TypeError, "seed must be an integer"),
+        ({"series": {}}, ValueError, "series is an empty dict"),
+        ({"gaps": "drop"}, ValueError, "gaps must be 'fail' or 'split'"),
+        ({"column": 0}, ValueError, "column must be at least 1"),
+        ({"delimiter": "\t\t"}, ValueError, "delimiter must be one character"),
+        ({"series": np.zeros((3, 3))}, ValueError, "one-dimensional"),
+    ],
+)
+def test_bad_arguments_raise_before_any_work(keywords, error, reason):
+    arguments = {"series": np.arange(100.0), "scales": [1, 2]}
+    arguments.update(keywords)
+    with pytest.raises(error) as failure:
+        nongauss.scan(arguments.pop("series"), arguments.pop("scales"), **arguments)
+    assert reason in str(failure.value)

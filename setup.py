@@ -1,0 +1,84 @@
+"""Builds the extension module nongauss._core from the library's sources.
+
+The library's C++ sources are compiled straight into the module, with the
+floating-point flags of the CMake build, so that the package computes bit
+for bit what the command-line tool prints.
+"""
+
+import re
+from pathlib import Path
+
+from pybind11.setup_helpers import Pybind11Extension
+from setuptools import setup
+
+ROOT = Path(__file__).resolve().parent
+
+# Every .cpp file of these folders is part of the library; a file added
+# there is picked up without touching this list.
+LIBRARY_FOLDERS = ["numeric", "input", "engine"]
+
+# Files of those folders that only the tests need: the straightforward
+# routines the fast paths are held to (the nongauss_reference target of
+# CMakeLists.txt).
+TEST_ONLY_SOURCES: set[str] = {
+    "numeric/gaussj.cpp",
+    "numeric/normal_polyfit.cpp",
+    "input/read_series_reference.cpp",
+    "engine/increments_reference.cpp",
+    "engine/estimate_reference.cpp",
+    "engine/detrended_increments_reference.cpp",
+}
+
+# Libraries the library links against, as for the linker's -l.
+LINK_LIBRARIES: list[str] = ["fftw3", "z"]
+
+# As in CMakeLists.txt: no fused multiply-adds, no reassociation.
+COMPILE_FLAGS = ["-O2", "-ffp-contract=off", "-fno-fast-math"]
+
+
+def library_sources() -> list[str]:
+    sources = []
+    for folder in LIBRARY_FOLDERS:
+        for path in sorted((ROOT / folder).glob("*.cpp")):
+            relative = path.relative_to(ROOT).as_posix()
+            if relative not in TEST_ONLY_SOURCES:
+                sources.append(relative)
+    return sources
+
+
+def library_headers() -> list[str]:
+    """Every header the sources may include: a change to one rebuilds the
+    module, though setuptools' build folder is kept between installs."""
+    folders = [*LIBRARY_FOLDERS, "include/nongauss"]
+    return sorted(p.relative_to(ROOT).as_posix() for f in folders for p in (ROOT / f).glob("*.h"))
+
+
+def library_version() -> str:
+    """The version in CMakeLists.txt's project() call."""
+    text = (ROOT / "CMakeLists.txt").read_text()
+    match = re.search(r"project\s*\(\s*nongauss\b[^)]*\bVERSION\s+([0-9]+\.[0-9]+\.[0-9]+)", text)
+    if match is None:
+        raise RuntimeError("CMakeLists.txt: no VERSION in project(nongauss ...)")
+    return match.group(1)
+
+
+VERSION = library_version()
+
+extension = Pybind11Extension(
+    "nongauss._core",
+    ["python/core_binding.cpp", *library_sources()],
+    depends=library_headers(),
+    include_dirs=[str(ROOT), str(ROOT / "include")],
+    libraries=LINK_LIBRARIES,
+    # As CMakeLists.txt defines it for the engine.
+    define_macros=[("NONGAUSS_VERSION", f'"{VERSION}"')],
+    cxx_std=20,
+    extra_compile_args=COMPILE_FLAGS,
+)
+
+setup(
+    version=VERSION,
+    ext_modules=[extension],
+    # Two compilers at a time, as the project's builds do on two cores.
+    options={"build_ext": {"parallel": 2}},
+)

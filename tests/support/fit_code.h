@@ -1,0 +1,10 @@
+// The fit a command-line -m code selects: 2 the SVD, anything else the
+// normal equations. Test tables keep the codes the tool takes.
+#pragma once
+#include "nongauss/nongauss.h"
+
+namespace nongauss::testing {
+
+inline FitMethod fit_of_code(int code) { return code >= 2 ? FitMethod::svd : FitMethod::normal_equations; }
+
+}  // namespace nongauss::testing
