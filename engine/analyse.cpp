@@ -35,7 +35,7 @@ Result split_at_gaps(Vector x, const GapLayout& layout, const LimitedOptions& li
   remove_mean_of_present(x, layout);
   const Vector d = vector(1, capacity);
   const PooledIncrements pooled = pooled_segment_increments(x, layout, scale, d, &progress);
-  const Estimate e = centred_log_moment_estimate(d, static_cast<int>(pooled.count), limited.options.median);
+  const Estimate e = centred_log_moment_estimate(d, pooled.count, limited.options.median);
   release_vector(d, 1, capacity);
   Result r;
   r.samples = limited.samples;

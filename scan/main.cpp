@@ -29,11 +29,24 @@ bool is_directory(const std::string& file) {
   return file != "-" && stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The values of one input: "-" is standard input; anything else is opened
-// once by the reader, so named pipes and process substitution work.
+// The values of one input: "-" is standard input; a name ending in .gz is
+// read through zlib; anything else is opened once by the reader, so named
+// pipes and process substitution work.
 nongauss::ReadResult read_input(const std::string& file) {
   using namespace nongauss;
   if (file == "-") return read_series(stdin, "-");
+  if (file.size() > 3 && file.compare(file.size() - 3, 3, ".gz") == 0 && !is_directory(file)) {
+    std::FILE* stream = open_gzip(file);
+    if (stream == nullptr) {
+      ReadResult r;
+      r.status = Status::cannot_open;
+      r.error_number = errno;
+      return r;
+    }
+    ReadResult r = read_series(stream, file);
+    std::fclose(stream);
+    return r;
+  }
   if (is_directory(file)) {
     ReadResult r;
     r.status = Status::cannot_open;

@@ -819,6 +819,31 @@ TEST(ScanTables, ColumnsOfACsvGiveTheRowsOfThePlainFile) {
   std::remove(gz.c_str());
 }
 
+// Without --column a .gz file is read through zlib by the reader of
+// nongauss: the rows of the plain file; cut short, a read error.
+TEST(ScanTables, GzipFilesWithoutColumnGiveThePlainFilesRows) {
+  TempFile plain(make_series(Shape::heavy_tailed, 20000, 24));
+  const std::string gz = plain.path() + ".gz", cut = plain.path() + ".cut.gz";
+  ASSERT_EQ(std::system(("gzip -c " + plain.path() + " > " + gz + " && head -c 40000 " + gz + " > " + cut).c_str()), 0);
+  const std::vector<std::string> scales = {"--scales", "1,7,300", "-d", "1"};
+  auto rows_of = [&](const std::string& file, int status) {
+    std::vector<std::string> args = scales;
+    args.push_back(file);
+    const ToolResult r = run_scan(args);
+    EXPECT_EQ(r.status, status) << r.err;
+    std::vector<Row> rows = parse_table(r.out);
+    for (Row& row : rows) row[kFile] = "";
+    return std::make_pair(rows, r.err);
+  };
+  const auto expected = rows_of(plain.path(), 0);
+  EXPECT_EQ(rows_of(gz, 0).first, expected.first);
+  const auto [cut_rows, err] = rows_of(cut, 1);
+  EXPECT_EQ(column(cut_rows, kStatus), (std::vector<std::string>{"read_error", "read_error", "read_error"}));
+  EXPECT_NE(err.find("nongauss-scan: " + cut + ": Read error in " + cut + " after row "), std::string::npos) << err;
+  std::remove(gz.c_str());
+  std::remove(cut.c_str());
+}
+
 // Gaps refuse the file by default, with the count and the first line; with
 // --gaps split the rows are the library's pooled per-segment estimate.
 TEST(ScanTables, GapsFailByDefaultAndSplitPoolsTheSegments) {

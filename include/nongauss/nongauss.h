@@ -164,6 +164,13 @@ ReadResult read_series(const std::string& path);
 // stands for it in messages.
 ReadResult read_series(std::FILE* stream, const std::string& name = "-");
 
+// A stream of the decompressed bytes of a gzip file, read through zlib (a
+// file that is not gzip reads as it is), for read_series(stream, name);
+// close it with fclose. A stream cut short or corrupt sets the stream's
+// error indicator, so the reader reports read_error. Null when the file
+// cannot be opened, with errno saying why.
+std::FILE* open_gzip(const std::string& path);
+
 // Column C of a delimited text table.
 struct TableResult {
   // ok, cannot_open, no_data (no data line), read_error, parse_error (a
