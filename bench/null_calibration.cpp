@@ -150,7 +150,10 @@ int main(int argc, char** argv) {
   rate = rejection_rates(R, threads, 2, detrended, ar1);
   report("size, phase", "AR(1) phi 0.8, W = 8, -d 2", R, rate[0], 0.03, 0.08, "0.03 .. 0.08");
   if (iaaft_R > 0) {
+    // Not at W = 1: without detrending the surrogates keep the values and
+    // so lambda2 itself, and p_value is 1 there by construction.
     ScanSettings iaaft = size;
+    iaaft.scales = {8, 64};
     iaaft.surrogate_kind = ScanSettings::SurrogateKind::iaaft;
     rate = rejection_rates(iaaft_R, threads, 3, iaaft, ar1);
     for (std::size_t k = 0; k < rate.size(); ++k)
@@ -165,20 +168,20 @@ int main(int argc, char** argv) {
   rate = rejection_rates(R, threads, 4, power, cascade);
   report("power, phase", "cascade lambda 0.4, W = 1", R, rate[0], 0.85, 1.0, ">= 0.85");
 
-  // Coverage of the interval at W = 1 (truth 0.4) and W = 4 (truth by
+  // Coverage of the interval at W = 1 (truth 0.4), 4 and 16 (truth by
   // simulation), with the percentile interval of the same resamples beside it.
   ScanSettings coverage;
-  coverage.scales = {1, 4};
+  coverage.scales = {1, 4, 16};
   coverage.bootstrap = 199;
   coverage.level = 0.9;
-  const double truth[2] = {0.4, true_lambda(4, 1L << 25)};
-  std::vector<std::array<int, 2>> inside(R), inside_percentile(R);
+  const double truth[3] = {0.4, true_lambda(4, 1L << 25), true_lambda(16, 1L << 25)};
+  std::vector<std::array<int, 3>> inside(R), inside_percentile(R);
   for_replicates(R, threads, [&](int r) {
     const std::vector<double> x = cascade(RandomStream(replicate_seed(5, r)));
     ScanSettings s = coverage;
     s.seed = replicate_seed(505, r);
     const std::vector<Result> rows = analyse_scales(x, s);
-    for (int k = 0; k < 2; ++k) {
+    for (int k = 0; k < 3; ++k) {
       inside[r][k] = rows[k].lambda_lo <= truth[k] && truth[k] <= rows[k].lambda_hi;
       // The percentile interval from the very resamples the library drew.
       std::vector<double> logs;
@@ -203,7 +206,7 @@ int main(int argc, char** argv) {
       inside_percentile[r][k] = p.lo <= truth[k] && truth[k] <= p.hi;
     }
   });
-  for (int k = 0; k < 2; ++k) {
+  for (int k = 0; k < 3; ++k) {
     double basic = 0, percentile = 0;
     for (int r = 0; r < R; ++r) {
       basic += inside[r][k];

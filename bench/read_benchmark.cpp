@@ -65,10 +65,11 @@ void read_whole_series(benchmark::State& state, NumberScan scan) {
   options.scan = scan;
   int n = 0;
   for (auto _ : state) {
-    n = read_series_with(file.path(), options);
-    if (n != sample_count()) state.SkipWithError("the reader did not read every sample");
-    release_vector(series, 1, n);
-    series = Vector();
+    const SeriesReading r = read_series_with(file.path(), options);
+    n = r.N;
+    if (r.outcome != SeriesReadOutcome::ok || n != sample_count())
+      state.SkipWithError("the reader did not read every sample");
+    if (r.x.origin() != nullptr) release_vector(r.x, 1, n);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<long long>(n));
   state.SetBytesProcessed(state.iterations() * file.bytes());

@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s FILE [fscanf]\n", argv[0]);
     return 2;
   }
-  const int n = argc == 3 ? nongauss::read_series_reference(argv[1]) : nongauss::read_series(argv[1]);
-  std::printf("%d\n", n);
-  return n > 0 ? 0 : 1;
+  const nongauss::SeriesReading r =
+      argc == 3 ? nongauss::read_series_reference(argv[1]) : nongauss::read_series_values(argv[1]);
+  std::printf("%d\n", static_cast<int>(r.N));
+  return r.outcome == nongauss::SeriesReadOutcome::ok ? 0 : 1;
 }

@@ -8,6 +8,11 @@
 #   m1       nongauss -s 100 -d 3 -b -m 1 FILE
 #   m2       nongauss -s 100 -d 3 -b -m 2 FILE
 #   s1000    nongauss -s 1000 FILE
+#   m1back   nongauss -s 99 -d 3 -b -m 1 FILE
+#
+# 10^7 is a multiple of 100, so m1 and m2 skip the backward pass and keep
+# their increments in the series' own storage; with n = 99 the backward
+# pass runs, doubling the increments, which need a buffer of their own.
 #
 # Each command runs ROUNDS times, the commands taking turns so that a
 # passing load on the machine falls on all of them alike; the median wall
@@ -37,7 +42,7 @@ if [ ! -s "$data" ]; then
   mv "$data.part" "$data"
 fi
 
-names=(read fscanf default m1 m2 s1000)
+names=(read fscanf default m1 m2 s1000 m1back)
 declare -A cmd=(
   [read]="$build/bench/read_series_only $data"
   [fscanf]="$build/bench/read_series_only $data fscanf"
@@ -45,6 +50,7 @@ declare -A cmd=(
   [m1]="$build/nongauss -s 100 -d 3 -b -m 1 $data"
   [m2]="$build/nongauss -s 100 -d 3 -b -m 2 $data"
   [s1000]="$build/nongauss -s 1000 $data"
+  [m1back]="$build/nongauss -s 99 -d 3 -b -m 1 $data"
 )
 
 work=$(mktemp -d)
@@ -96,12 +102,14 @@ echo "| target | measured | limit | met |"
 echo "|---|---:|---:|---|"
 row() { printf '| %s | %s | %s %s | %s |\n' "$1" "$2" "$3" "$4" "$(check "$2" "$3" "$4")"; }
 row "default / read" "$(ratio "${t[default]}" "${t[read]}")" "<=" 1.3
-row "-s 100 -d 3 -b -m 1 / default" "$(ratio "${t[m1]}" "${t[default]}")" "<=" 1.5
-row "-s 100 -d 3 -b -m 2 / default" "$(ratio "${t[m2]}" "${t[default]}")" "<=" 1.5
+row "-s 100 -d 3 -b -m 1 / default" "$(ratio "${t[m1]}" "${t[default]}")" "<=" 1.25
+row "-s 100 -d 3 -b -m 2 / default" "$(ratio "${t[m2]}" "${t[default]}")" "<=" 1.25
 row "-s 1000 / default" "$(ratio "${t[s1000]}" "${t[default]}")" "<=" 2.5
 row "fscanf / read" "$(ratio "${t[fscanf]}" "${t[read]}")" ">=" 4
 peak_run=0
-for name in default m1 m2 s1000; do
+for name in default m1 m2 s1000 m1back; do
   [ "${rss[$name]}" -gt "$peak_run" ] && peak_run=${rss[$name]}
 done
 row "peak bytes per sample of the nongauss runs" "$(per_sample "$peak_run")" "<" 40
+echo
+echo "With the backward pass (no target): -s 99 -d 3 -b -m 1 / default = $(ratio "${t[m1back]}" "${t[default]}")."

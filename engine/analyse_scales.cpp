@@ -15,6 +15,7 @@
 #include "engine/option_limits.h"
 #include "engine/segments.h"
 #include "engine/status.h"
+#include "engine/worker_count.h"
 #include "nongauss/nongauss.h"
 #include "numeric/block_scope.h"
 #include "numeric/fatal_error.h"

@@ -70,15 +70,25 @@ Estimate estimate_at_scale(Vector x, int N, double mean, const ScaleOptions& opt
     return centred_log_moment_estimate(x, N, true);
   }
   if (!plain) {
-    // Without the backward pass the increments fit in x behind the profile,
-    // which spares the kernel mapping d's fresh pages and the cache their
-    // writes. The mean of the increments is summed as they are made.
-    const Vector out = backward_pass_runs(N, n, options.backward) ? d : x;
+    // The increments go into x behind the profile wherever they can, which
+    // spares the kernel mapping d's fresh pages and the cache their writes:
+    // all of them when the backward pass does not run; otherwise the
+    // backward pass's, from x's end downwards, and the forward ones into d.
+    // The median sorts the increments, which must then be in one run.
+    const ScaleOptions& o = options;
+    const Vector out = backward_pass_runs(N, n, o.backward) ? d : x;
+    if (median) {
+      const long K = detrended_increments_less_mean(x, N, mean, n, o.trend_order + 1, o.fit_method, o.backward,
+                                                    out, progress);
+      return centred_log_moment_estimate(out, K, true);
+    }
+    // The mean of the increments is summed as they are made.
     double sum = 0.0;
-    const long K = detrended_increments_less_mean(x, N, mean, n, options.trend_order + 1, options.fit_method,
-                                                  options.backward, out, progress, median ? nullptr : &sum);
-    if (median) return centred_log_moment_estimate(out, K, true);
-    return log_moment_estimate_about(out, K, sum / static_cast<double>(K));
+    long in_x = 0;
+    const long K = detrended_increments_less_mean(x, N, mean, n, o.trend_order + 1, o.fit_method, o.backward, out,
+                                                  progress, &sum, &in_x);
+    return log_moment_estimate_about(SplitIncrements{out.at(1), K - in_x, x.at(N), in_x},
+                                     sum / static_cast<double>(K));
   }
   double* v = x.at(1);
   for (long i = 0; i < N; ++i) v[i] = v[i] - mean;

@@ -43,7 +43,9 @@ long build_increments(Vector x, int N, const ScaleOptions& options, Vector d, Pr
 // progress lines and bit for bit the same estimate, in fewer passes over
 // memory. With n = 1 and no detrending, and with detrending when the
 // backward pass does not run, the increments are formed in x's storage and
-// d is not touched. Afterwards x and d hold no defined values.
+// d is not touched; when it runs (and the centre is the mean) its
+// increments go into x's storage and only the forward ones into d.
+// Afterwards x and d hold no defined values.
 // d must hold increment_capacity(N, n) slots; `median` as centre_increments.
 Estimate estimate_at_scale(Vector x, int N, double mean, const ScaleOptions& options, bool median, Vector d,
                            Progress progress);

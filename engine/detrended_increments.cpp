@@ -66,7 +66,10 @@ struct ProfileCursor {
   long done = 0;  // positions formed so far
   double last = 0.0;
 
-  void fill(double* out, long count) {
+  // Forms the next `count` positions into out[0..count-1] and meanwhile adds
+  // pending[0..pending_count-1] to `sum` in order: the two chains of
+  // additions are independent, so the processor runs them side by side.
+  void fill(double* out, long count, const double* pending, long pending_count, double& sum) {
     long k = 0;
     if (done == 0 && count > 0) {
       last = (from_end ? x[N - 1] : x[0]) - mean;
@@ -74,14 +77,28 @@ struct ProfileCursor {
       done = 1;
     }
     const long rest = count - k;
-    if (from_end) {
-      const double* s = x + (N - 1 - done);  // the next sample, walking down
-      for (; k < count; ++k, --s) out[k] = last = last + (*s - mean);
-    } else {
-      const double* s = x + done;
-      for (; k < count; ++k, ++s) out[k] = last = last + (*s - mean);
-    }
+    if (from_end)
+      fill_from(x + (N - 1 - done), -1, out + k, rest, pending, pending_count, sum);
+    else
+      fill_from(x + done, 1, out + k, rest, pending, pending_count, sum);
     done += rest;
+  }
+
+ private:
+  [[gnu::always_inline]] inline void fill_from(const double* s, long step, double* out, long count,
+                                               const double* pending, long pending_count, double& sum) {
+    double p = last;
+    double t = sum;
+    const long both = std::min(count, pending_count);
+    long k = 0;
+    for (; k < both; ++k, s += step) {
+      out[k] = p = p + (*s - mean);
+      t += pending[k];
+    }
+    for (; k < count; ++k, s += step) out[k] = p = p + (*s - mean);
+    for (long j = both; j < pending_count; ++j) t += pending[j];
+    last = p;
+    sum = t;
   }
 };
 
@@ -90,7 +107,7 @@ struct ProfileCursor {
 bool backward_pass_runs(int N, int n, bool backward) { return backward && N % n > 0; }
 
 long detrended_pass(const WindowFitPlan& plan, Vector x, int N, double mean, bool from_end, Vector d, long k,
-                    double* sum) {
+                    double* sum, bool downwards) {
   const int n = plan.n;
   const long windows = window_count(N, n);
   // The profile is formed a chunk of windows at a time: about 2^15 values
@@ -101,33 +118,44 @@ long detrended_pass(const WindowFitPlan& plan, Vector x, int N, double mean, boo
   const long buffer_size = (chunk + 1) * n;
   Vector buffer_block = vector(1, buffer_size);
   double* buffer = buffer_block.at(1);
+  // Downwards, a chunk's increments are made in `scratch` and then stored.
+  const long scratch_size = downwards ? chunk * n : 0;
+  Vector scratch_block = downwards ? vector(1, scratch_size) : Vector();
   ProfileCursor profile{x.at(1), N, mean, from_end};
+  // The increments of the previous chunk, still in cache, are added to the
+  // sum while the next chunk's profile is formed.
+  double running = sum != nullptr ? *sum : 0.0;
+  const double* pending = nullptr;
+  long pending_count = 0;
   long filled = 0;
   for (long q = 0; q < windows;) {
     const long c = std::min(chunk, windows - q);
-    profile.fill(buffer + filled, (c + 1) * n - filled);
-    double* out = d.at(k + 1);
+    profile.fill(buffer + filled, (c + 1) * n - filled, pending, pending_count, running);
+    double* out = downwards ? scratch_block.at(1) : d.at(k + 1);
     for (long g = 0; g < c; g += kWindowGroup) {
       const int count = static_cast<int>(std::min<long>(kWindowGroup, c - g));
       fit_windows(plan, buffer + g * n, count, out + g * n);
     }
-    // The chunk's increments are still in cache.
+    if (downwards)
+      for (long i = 0; i < c * n; ++i) d[-(k + 1 + i)] = out[i];
     if (sum != nullptr) {
-      double s = *sum;
-      for (long i = 0; i < c * n; ++i) s += out[i];
-      *sum = s;
+      pending = out;
+      pending_count = c * n;
     }
     k += c * n;
     q += c;
     std::memmove(buffer, buffer + c * n, static_cast<std::size_t>(n) * sizeof(double));
     filled = n;
   }
+  for (long j = 0; j < pending_count; ++j) running += pending[j];
+  if (sum != nullptr) *sum = running;
+  if (downwards) release_vector(scratch_block, 1, scratch_size);
   release_vector(buffer_block, 1, buffer_size);
   return k;
 }
 
 long detrended_increments_less_mean(Vector x, int N, double mean, int n, int ma, int fit_method, bool backward,
-                                    Vector d, Progress progress, double* sum) {
+                                    Vector d, Progress progress, double* sum, long* backward_in_x) {
   check_length_and_announce(N, n, ma, progress);
   // Tables beyond the fit's own matrices are kept to a quarter of the
   // series' size (2 bytes per sample), or 2 MB for short series.
@@ -135,10 +163,17 @@ long detrended_increments_less_mean(Vector x, int N, double mean, int n, int ma,
   const WindowFitPlan plan = plan_window_fit(n, ma, fit_method, table_budget);
 
   if (sum != nullptr) *sum = 0.0;
-  long k = detrended_pass(plan, x, N, mean, false, d, 0, sum);
+  if (backward_in_x != nullptr) *backward_in_x = 0;
+  long k = detrended_pass(plan, x, N, mean, false, d, 0, sum, false);
   if (backward_pass_runs(N, n, backward)) {
     report_progress(progress, "including backward computation\n");
-    k = detrended_pass(plan, x, N, mean, true, d, k, sum);
+    if (backward_in_x != nullptr) {
+      // Position j of the pass at x[N + 1 - j].
+      *backward_in_x = detrended_pass(plan, x, N, mean, true, x.shifted(static_cast<long>(N) + 1), 0, sum, true);
+      k += *backward_in_x;
+    } else {
+      k = detrended_pass(plan, x, N, mean, true, d, k, sum, false);
+    }
   }
   release_window_fit_plan(plan);
   return k;

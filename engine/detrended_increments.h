@@ -32,22 +32,31 @@ long detrended_increments_reference(Vector x, int N, int n, int ma, int fit_meth
 // sample has the mean subtracted as the profile takes it, exactly as
 // remove_mean would have stored it, so that the series needs no pass of
 // its own. With
-// `sum`, *sum becomes the sum of d[1..K] from 0.0 in index order, formed
-// while the increments are made. d may be x itself when the backward pass
+// `sum`, *sum becomes the sum of the K increments from 0.0 in index order,
+// formed while they are made. d may be x itself when the backward pass
 // does not run: increment k is stored only after the profile has taken
 // sample k + n.
+//
+// With `backward_in_x`, the backward pass's increments go into x's own
+// storage from its end downwards instead of after the forward ones in d:
+// increment j of that pass at x[N + 1 - j], stored only after the backward
+// profile has taken that sample and the forward pass is done with x.
+// *backward_in_x receives their count (0 when the pass does not run); d
+// then holds the K - *backward_in_x forward increments.
 long detrended_increments_less_mean(Vector x, int N, double mean, int n, int ma, int fit_method, bool backward,
-                                    Vector d, Progress progress, double* sum = nullptr);
+                                    Vector d, Progress progress, double* sum = nullptr,
+                                    long* backward_in_x = nullptr);
 
 // Whether the backward pass runs: asked for, and N not a multiple of n.
 bool backward_pass_runs(int N, int n, bool backward);
 
 // One pass of detrended_increments_less_mean with the plan made: over the
 // profile of x[1..N] - mean from the start, or from the end with
-// `from_end`. Appends the pass's increments to d after position k, adds
-// them to *sum in index order when `sum` is given, and returns the new
-// position; positions pass 2^31 in the backward pass of long series.
+// `from_end`. Appends the pass's increments to d after position k (with
+// `downwards`, position p at d[-p]), adds them to *sum in index order when
+// `sum` is given, and returns the new position; positions pass 2^31 in the
+// backward pass of long series.
 long detrended_pass(const WindowFitPlan& plan, Vector x, int N, double mean, bool from_end, Vector d, long k,
-                    double* sum);
+                    double* sum, bool downwards = false);
 
 }  // namespace nongauss

@@ -89,6 +89,42 @@ Estimate log_moment_estimate_about(Vector d, long K, double centre) {
   return log_moments_of_stored_logs(v, K, s1);
 }
 
+Estimate log_moment_estimate_about(SplitIncrements d, double centre) {
+  double s1 = 0.0;
+  for (long i = 0; i < d.first_count; ++i) {
+    const double l = std::log(std::fabs(d.first[i] - centre));
+    d.first[i] = l;
+    s1 += l;
+  }
+  for (long i = 0; i < d.last_count; ++i) {
+    const double l = std::log(std::fabs(d.last[-i] - centre));
+    d.last[-i] = l;
+    s1 += l;
+  }
+  // The moments as log_moments_of_stored_logs forms them, over both runs.
+  const long K = d.first_count + d.last_count;
+  const double count = static_cast<double>(K);
+  const double c1 = s1 / count;
+  double s2 = 0.0, s3 = 0.0;
+  for (long i = 0; i < d.first_count; ++i) {
+    const double t = d.first[i] - c1;
+    s2 = s2 + t * t;
+    s3 = s3 + (t * t) * t;
+  }
+  for (long i = 0; i < d.last_count; ++i) {
+    const double t = d.last[-i] - c1;
+    s2 = s2 + t * t;
+    s3 = s3 + (t * t) * t;
+  }
+  Estimate e = estimate_from_sums(s2, s3, count);
+  e.increments = K;
+  if (!std::isfinite(s1)) {
+    for (long i = 0; i < d.first_count; ++i) e.zeros += d.first[i] == -HUGE_VAL;
+    for (long i = 0; i < d.last_count; ++i) e.zeros += d.last[-i] == -HUGE_VAL;
+  }
+  return e;
+}
+
 Estimate log_moment_estimate_reference(Vector d, long K) {
   const double count = static_cast<double>(K);
   double s1 = 0.0;

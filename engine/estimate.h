@@ -48,4 +48,17 @@ Estimate centred_log_moment_estimate(Vector d, long K, bool median);
 // ln|d[i] - centre|.
 Estimate log_moment_estimate_about(Vector d, long K, double centre);
 
+// Increments held in two runs, in this order: first[0..first_count-1], then
+// last[0], last[-1], ..., last[-(last_count - 1)] (stored downwards).
+struct SplitIncrements {
+  double* first;
+  long first_count;
+  double* last;
+  long last_count;
+};
+
+// log_moment_estimate_about for increments in two runs, bit for bit as if
+// they were one: each element ends as ln|element - centre|.
+Estimate log_moment_estimate_about(SplitIncrements d, double centre);
+
 }  // namespace nongauss

@@ -15,6 +15,7 @@
 #include "engine/option_limits.h"
 #include "engine/status.h"
 #include "engine/surrogates.h"
+#include "engine/worker_count.h"
 #include "numeric/block_scope.h"
 
 namespace nongauss {
@@ -82,6 +83,11 @@ double upper_quantile(std::vector<double> v, double level) {
   return v[k - 1];
 }
 
+// lambda2 values this close are taken as equal: well above the rounding
+// of a variance of logarithms summed in another order, well below any
+// difference a test could rest on.
+constexpr double kTieTolerance = 1e-9;
+
 void fail_rows(std::vector<Result>& rows, Status status, const std::string& message) {
   for (Result& r : rows) {
     if (r.status != Status::ok) continue;
@@ -138,14 +144,16 @@ void add_null_levels(std::span<const double> series, const ScanSettings& setting
   const std::size_t J = jobs.size();
 
   try {
+    // Phase surrogates copy the segment whose ends match; IAAFT surrogates
+    // must hold the series' own values, so they copy the whole series.
+    const bool iaaft = settings.surrogate_kind == ScanSettings::SurrogateKind::iaaft;
     SurrogateSegment segment{0, series.size()};
-    if (S > 0) segment = matched_segment(series, static_cast<std::size_t>(longest_need), kSurrogateMaxTrim);
+    if (S > 0 && !iaaft)
+      segment = matched_segment(series, static_cast<std::size_t>(longest_need), kSurrogateMaxTrim);
     const std::span<const double> copied = series.subspan(segment.start, segment.length);
     std::unique_ptr<SurrogateMaker> maker;
     if (S > 0) {
-      maker = std::make_unique<SurrogateMaker>(copied, settings.surrogate_kind == ScanSettings::SurrogateKind::iaaft
-                                                           ? SurrogateMethod::iaaft
-                                                           : SurrogateMethod::phase);
+      maker = std::make_unique<SurrogateMaker>(copied, iaaft ? SurrogateMethod::iaaft : SurrogateMethod::phase);
       if (!maker->ok()) {
         fail_rows(rows, Status::numerical_failure, "the Fourier transform plans could not be made");
         return;
@@ -154,17 +162,20 @@ void add_null_levels(std::span<const double> series, const ScanSettings& setting
 
     // Tasks 0 .. S-1 make and analyse one surrogate each; then one
     // bootstrap task per scale. Each writes only its own slots.
+    const std::size_t surrogate_tasks = static_cast<std::size_t>(S);
     const std::size_t boot_tasks = B > 0 ? J : 0;
-    const std::size_t tasks = static_cast<std::size_t>(S) + boot_tasks;
+    const std::size_t tasks = surrogate_tasks + boot_tasks;
     std::vector<double> null_lambda(static_cast<std::size_t>(S) * J), null_lambda2(static_cast<std::size_t>(S) * J);
     std::vector<Interval> intervals(J, Interval{not_computed, not_computed});
     std::vector<std::string> errors(tasks);
     std::atomic<std::size_t> taken{0};
 
+    // Every buffer grows inside the try below, so that memory refused in a
+    // worker becomes that task's failure.
     auto worker = [&]() {
       Buffers buffers;
       SurrogateWorkspace work;
-      std::vector<double> surrogate(maker ? maker->length() : 0);
+      std::vector<double> surrogate;
       for (;;) {
         const std::size_t t = taken.fetch_add(1);
         if (t >= tasks) break;
@@ -172,6 +183,7 @@ void add_null_levels(std::span<const double> series, const ScanSettings& setting
           // A fit that fails part-way leaves its blocks to the scope.
           BlockScope scope;
           if (t < static_cast<std::size_t>(S)) {
+            surrogate.resize(maker->length());
             maker->make(settings.seed, t, work, surrogate);
             for (std::size_t j = 0; j < J; ++j) {
               int K = 0;
@@ -180,7 +192,7 @@ void add_null_levels(std::span<const double> series, const ScanSettings& setting
               null_lambda2[t * J + j] = e.lambda2;
             }
           } else {
-            const std::size_t j = t - static_cast<std::size_t>(S);
+            const std::size_t j = t - surrogate_tasks;
             const ScaleJob& job = jobs[j];
             const std::vector<double> logs = logs_in_time_order(series, job.options, median, buffers);
             const long K = static_cast<long>(logs.size());
@@ -197,8 +209,12 @@ void add_null_levels(std::span<const double> series, const ScanSettings& setting
       }
     };
     // The calling thread is one of the workers; a thread that cannot
-    // start leaves its share to the others.
-    const std::size_t threads = std::clamp<std::size_t>(settings.jobs, 1, tasks);
+    // start leaves its share to the others. A worker holds up to about
+    // seven series' worth of doubles: the copy, the increment buffer (two),
+    // the surrogate or the increments and their centred copy in time order,
+    // and the bootstrap's two prefix sums.
+    const long per_worker = 7 * static_cast<long>(series.size()) + 16;
+    const std::size_t threads = scan_worker_count(settings.jobs, tasks, per_worker);
     std::vector<std::thread> pool;
     for (std::size_t i = 1; i < threads; ++i) {
       try {
@@ -225,14 +241,18 @@ void add_null_levels(std::span<const double> series, const ScanSettings& setting
         }
         row.null_median = median_of(lambdas);
         row.null_hi = upper_quantile(lambdas, settings.level);
-        if (std::isnan(row.lambda2)) {
+        // A surrogate within rounding of the observed lambda2 counts as at
+        // least as large (IAAFT at W = 1 without detrending keeps the
+        // values and so lambda2, and must then give p = 1, not a coin
+        // toss), and so does one whose lambda2 is not a number, which
+        // keeps the test on the safe side.
+        const double observed = row.lambda2;
+        if (std::isnan(observed)) {
           row.p_value = not_computed;
         } else {
-          // A surrogate whose lambda2 is not a number counts against the
-          // observed value, which keeps the test on the safe side.
           long at_least = 0;
           for (double v : lambda2s)
-            if (!(v < row.lambda2)) ++at_least;
+            if (!(v < observed - kTieTolerance)) ++at_least;
           row.p_value = static_cast<double>(1 + at_least) / static_cast<double>(S + 1);
         }
       }

@@ -8,11 +8,13 @@
 namespace nongauss {
 
 // For settings.surrogates = S > 0: S surrogates of the series (of
-// settings.surrogate_kind, from a segment whose ends match, see
-// matched_segment), each analysed at every scale with the same options;
+// settings.surrogate_kind; phase surrogates copy the segment whose ends
+// match, see matched_segment, IAAFT ones the whole series, whose values
+// they keep), each analysed at every scale with the same options;
 // each ok row gets null_median and null_hi (the median and the
 // settings.level quantile of the surrogates' lambda) and
-//   p_value = (1 + #{surrogate lambda2 >= the row's lambda2}) / (S + 1).
+//   p_value = (1 + #{surrogate lambda2 >= the row's lambda2}) / (S + 1),
+// ties within 1e-9 counting as at least as large.
 // For settings.bootstrap = B > 0: each ok row gets [lambda_lo, lambda_hi],
 // the basic interval at settings.level of the moving-block bootstrap of
 // the increments' log-amplitudes, mapped from lambda2 to lambda.

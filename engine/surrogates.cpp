@@ -19,13 +19,6 @@ std::mutex& planner_lock() {
   return lock;
 }
 
-bool seven_smooth(std::size_t n) {
-  if (n == 0) return false;
-  for (std::size_t p : {2, 3, 5, 7})
-    while (n % p == 0) n /= p;
-  return n == 1;
-}
-
 fftw_complex* as_fftw(std::complex<double>* z) { return reinterpret_cast<fftw_complex*>(z); }
 
 constexpr std::uint64_t kSurrogateFamily = 1;
@@ -35,13 +28,13 @@ constexpr std::uint64_t kSurrogateFamily = 1;
 SurrogateSegment matched_segment(std::span<const double> x, std::size_t min_length, double max_trim) {
   const std::size_t N = x.size();
   SurrogateSegment best{0, N};
-  const double floor_length = std::ceil((1.0 - max_trim) * static_cast<double>(N));
-  const std::size_t shortest = std::max<std::size_t>({min_length, 3, static_cast<std::size_t>(floor_length)});
+  const std::size_t trim = std::min<std::size_t>(
+      kSurrogateMaxTrimmed, static_cast<std::size_t>(std::floor(max_trim * static_cast<double>(N))));
+  const std::size_t shortest = std::max<std::size_t>({min_length, 3, N - std::min(trim, N)});
   if (shortest > N) return best;
   bool found = false;
   double best_mismatch = 0.0;
   for (std::size_t L = N; L >= shortest; --L) {
-    if (!seven_smooth(L)) continue;
     for (std::size_t s = 0; s + L <= N; ++s) {
       const std::size_t e = s + L - 1;
       const double jump = x[s] - x[e];

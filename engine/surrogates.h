@@ -17,16 +17,20 @@ struct SurrogateSegment {
 
 // The discrete Fourier transform treats a series as one period of a
 // periodic signal, so a jump between its last and first value would enter
-// every surrogate as broadband power. Among the segments at least
-// max(min_length, (1 - max_trim) N) long whose length has no prime factor
-// above 7 (fast transforms), picks the one whose ends match best: the least
+// every surrogate as broadband power. Among the segments that leave out at
+// most floor(max_trim N) values, and never more than kSurrogateMaxTrimmed,
+// and are at least min_length (and 3) long, picks the one whose ends match
+// best: the least
 // (x[first] - x[last])^2 + ((x[first+1] - x[first]) - (x[last] - x[last-1]))^2.
 // Ties go to the longer segment, then the earlier start. The whole series
-// when none qualifies.
+// when none qualifies. The search costs about trimmed^2 / 2 steps.
 SurrogateSegment matched_segment(std::span<const double> series, std::size_t min_length, double max_trim);
 
-// The max_trim of the null levels: at most a tenth of the series is left out.
-inline constexpr double kSurrogateMaxTrim = 0.1;
+// The max_trim of the null levels: at most a twentieth of the series is
+// left out, since the estimate at large W can move noticeably with the
+// values dropped; enough for thousands of candidate pairs of ends.
+inline constexpr double kSurrogateMaxTrim = 0.05;
+inline constexpr std::size_t kSurrogateMaxTrimmed = 2000;
 
 enum class SurrogateMethod {
   phase,  // Fourier phase randomisation (Theiler et al. 1992)

@@ -435,14 +435,16 @@ TEST(Estimate, FewerPassesGiveTheSameMu3AndLambda) {
     cases.push_back(c);
   }
   // Detrended series long enough for the profile to be formed in several
-  // chunks: the mean of the increments is summed chunk by chunk, and
-  // without the backward pass (N a multiple of n) the increments are
-  // stored in the series' own storage.
+  // chunks: the mean of the increments is summed chunk by chunk, and the
+  // increments are stored in the series' own storage, all of them without
+  // the backward pass (N a multiple of n), the backward pass's from the
+  // end downwards with it.
   for (int method : {1, 2})
     for (bool median : {false, true}) {
       cases.push_back({Shape::gaussian, 40 * 900 + 17, 40, 3, method, true, median});
       cases.push_back({Shape::heavy_tailed, 40 * 900, 40, 4, method, true, median});
       cases.push_back({Shape::with_zeros, 700 * 61, 700, 6, method, false, median});
+      cases.push_back({Shape::with_zeros, 50 * 700 + 3, 50, 2, method, true, median});
     }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name());
@@ -455,6 +457,8 @@ TEST(Estimate, FewerPassesGiveTheSameMu3AndLambda) {
     const Estimate run = run_estimate(raw, c, c.ma - 1);
     expect_same_bits(run.mu3, want.mu3, "mu3, estimate_at_scale");
     expect_same_bits(run.lambda, want.lambda, "lambda, estimate_at_scale");
+    EXPECT_EQ(run.increments, want.increments);
+    EXPECT_EQ(run.zeros, want.zeros);
   }
 }
 

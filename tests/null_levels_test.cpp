@@ -88,14 +88,17 @@ TEST(Surrogates, TheIndexAloneDecidesTheSurrogate) {
 
 TEST(MatchedSegment, FindsTheStretchWhoseEndsAndSlopesMatch) {
   std::vector<double> x = gaussian_ar1(100, 0.3, RandomStream(9));
-  // Lengths 90 .. 100 without a prime factor above 7: 90, 96, 98, 100.
+  // Values 5 and 94 equal, and the slopes into them too: a perfect match
+  // that leaves out exactly the 10 values allowed.
   x[94] = x[5];
   x[93] = x[94] - (x[6] - x[5]);
   const SurrogateSegment s = matched_segment(x, 1, 0.1);
   EXPECT_EQ(s.start, 5u);
   EXPECT_EQ(s.length, 90u);
-  // A longer minimum rules it out; an impossible one leaves the whole series.
-  EXPECT_GE(matched_segment(x, 91, 0.1).length, 96u);
+  // A longer minimum or a smaller trim rules it out; an impossible minimum
+  // leaves the whole series.
+  EXPECT_GE(matched_segment(x, 91, 0.1).length, 91u);
+  EXPECT_GE(matched_segment(x, 1, 0.09).length, 91u);
   const SurrogateSegment whole = matched_segment(x, 101, 0.1);
   EXPECT_EQ(whole.start, 0u);
   EXPECT_EQ(whole.length, 100u);
@@ -190,19 +193,21 @@ TEST(NullLevels, OnlyWhatWasAskedForIsFilled) {
 TEST(NullLevels, IaaftSurrogatesAtUnitScaleHaveTheObservedLambda) {
   // At W = 1 without detrending the estimate sees only the values, which
   // IAAFT keeps, so every surrogate must give the row's own lambda: this
-  // holds the surrogates' analysis to the observed one.
-  // The surrogates copy the segment whose ends match.
+  // holds the surrogates' analysis to the observed one. No surrogate is
+  // then below the observed value: no evidence against the null, p = 1.
   const std::vector<double> x = lognormal_cascade(600, 0.5, RandomStream(8));
   ScanSettings s = settings_for({1}, 19, 0);
   s.surrogate_kind = ScanSettings::SurrogateKind::iaaft;
   const Result r = with_null_levels(x, s)[0];
-  const SurrogateSegment seg = matched_segment(x, 1, kSurrogateMaxTrim);
-  ASSERT_LT(seg.length, x.size());
-  const std::vector<double> copied(x.begin() + seg.start, x.begin() + seg.start + seg.length);
-  const Result segment_row = analyse_scales(copied, settings_for({1}, 0, 0))[0];
-  ASSERT_GT(segment_row.lambda, 0.3);
-  EXPECT_NEAR(r.null_median, segment_row.lambda, 1e-12);
-  EXPECT_NEAR(r.null_hi, segment_row.lambda, 1e-12);
+  ASSERT_GT(r.lambda, 0.3);
+  EXPECT_NEAR(r.null_median, r.lambda, 1e-12);
+  EXPECT_NEAR(r.null_hi, r.lambda, 1e-12);
+  EXPECT_EQ(r.p_value, 1.0);
+  // Phase surrogates are new Gaussian values: well below this lambda.
+  s.surrogate_kind = ScanSettings::SurrogateKind::phase;
+  const Result phase = with_null_levels(x, s)[0];
+  EXPECT_LT(phase.null_hi, r.lambda);
+  EXPECT_EQ(phase.p_value, 0.05);
 }
 
 TEST(NullLevels, BadOptionsAndNonFiniteValuesFailTheOkRowsWithAMessage) {

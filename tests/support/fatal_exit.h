@@ -11,11 +11,12 @@
 
 namespace nongauss::death_tests {
 
+// The blocks that the statement still holds when it throws are released on
+// the way out, as the library's entry points release them, so that a leak
+// checker at exit reports nothing in the child.
 template <class F>
 void exit_on_fatal(F&& statement) {
   try {
-    // The blocks the statement held when it failed are released, so that
-    // the leak checker at exit sees none.
     BlockScope scope;
     statement();
     scope.keep_all();
