@@ -72,7 +72,8 @@ def scan_files(
     if client is not None:
         per_file = run(client)
     else:
-        with LocalCluster() as cluster, Client(cluster) as own_client:
+        # A cluster for this call only: its dashboard on any free port.
+        with LocalCluster(dashboard_address=":0") as cluster, Client(cluster) as own_client:
             per_file = run(own_client)
     rows = [row for file_rows in per_file for row in file_rows]
     return rows_table(rows, table_columns(settings))

@@ -38,3 +38,9 @@ def test_scan_files_equals_scan(client, series_files):
 def test_unknown_options_are_refused(client):
     with pytest.raises(TypeError, match="unknown options"):
         nongauss.distributed.scan_files(EUSTOCK, [1], client=client, scale=3)
+
+
+def test_without_a_client_a_local_cluster_runs_the_scan(series_files):
+    paths = [str(series_files["dax"]), str(series_files["sunspot"])]
+    table = nongauss.distributed.scan_files(paths, [1, 12], trend_order=1)
+    assert table.equals(nongauss.scan(paths, [1, 12], trend_order=1))
