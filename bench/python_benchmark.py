@@ -8,6 +8,8 @@ bench/data/python_gauss1e7.txt with "%.17g"):
   tool      the nongauss command on the file (it reads and parses the file)
   estimate  nongauss.estimate on the same values in a numpy array
   threads   two nongauss.estimate calls at once, on two threads
+  log       the machine's yardstick for two threads: ten numpy.log passes
+            over the values on one thread, and on two at once
 
 After a warm-up round, the rounds interleave the three so that a passing load on the shared
 machine falls on all alike; the median wall time of each counts. Prints a
@@ -89,6 +91,25 @@ def time_two_threads(a: np.ndarray, b: np.ndarray) -> tuple[float, list[str]]:
     return time.perf_counter() - start, printed
 
 
+def log_passes(values: np.ndarray, out: np.ndarray) -> None:
+    """The yardstick of two threads: numpy's log, which runs without the GIL,
+    ten times over the values."""
+    for _ in range(10):
+        np.log(np.abs(values, out=out), out=out)
+
+
+def time_yardstick(a: np.ndarray, b: np.ndarray, two: bool) -> float:
+    outs = [np.empty_like(a), np.empty_like(b)]
+    work = [(a, outs[0]), (b, outs[1])] if two else [(a, outs[0])]
+    threads = [threading.Thread(target=log_passes, args=w) for w in work]
+    start = time.perf_counter()
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    return time.perf_counter() - start
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--exe", type=Path, default=Path(os.environ.get("NONGAUSS_EXE", ROOT / "build" / "nongauss")))
@@ -99,7 +120,8 @@ def main() -> int:
     path = data_file(args.data)
     values = nongauss.read_series(path)
     other = values.copy()
-    times: dict[str, list[float]] = {"tool": [], "estimate": [], "threads": [], "tool cpu": [], "estimate cpu": []}
+    times: dict[str, list[float]] = {"tool": [], "estimate": [], "threads": [], "tool cpu": [], "estimate cpu": [],
+                                     "log one": [], "log two": []}
     load_before = os.getloadavg()[0]
     # A first round, not counted, brings the page cache and the memory the
     # copies fault in (on a virtual machine, its first touch is slow) to the
@@ -119,6 +141,8 @@ def main() -> int:
             return 1
         t, both = time_two_threads(values, other)
         times["threads"].append(t)
+        times["log one"].append(time_yardstick(values, other, False))
+        times["log two"].append(time_yardstick(values, other, True))
         if both != [tool_lambda, tool_lambda]:
             print(f"two threads printed {both}, the tool {tool_lambda}", file=sys.stderr)
             return 1
@@ -134,16 +158,21 @@ def main() -> int:
     print(f"| estimate | `nongauss.estimate(x)`, x a numpy array of the same values | {median['estimate']:.3f} "
           f"| {median['estimate cpu']:.3f} |")
     print(f"| threads | two `nongauss.estimate` calls at once on two threads | {median['threads']:.3f} | |")
+    print(f"| log one | yardstick: ten `numpy.log` passes over the values, one thread | {median['log one']:.3f} | |")
+    print(f"| log two | the same on two threads at once, each over its own values | {median['log two']:.3f} | |")
     print()
     ratios = [
         ("estimate / tool, wall time", median["estimate"] / median["tool"], "<= 0.35", 0.35),
         ("estimate / tool, CPU time", median["estimate cpu"] / median["tool cpu"], "<= 0.35", 0.35),
         ("two threads / one estimate, wall time", median["threads"] / median["estimate"], "< 1.5", 1.5),
+        ("yardstick: numpy.log two threads / one, wall time", median["log two"] / median["log one"], "(machine)",
+         float("inf")),
     ]
     print("| target | measured | limit | met |")
     print("|---|---:|---:|---|")
     for what, ratio, limit, bound in ratios:
-        print(f"| {what} | {ratio:.2f} | {limit} | {'yes' if ratio <= bound else 'no'} |")
+        met = "" if bound == float("inf") else ("yes" if ratio <= bound else "no")
+        print(f"| {what} | {ratio:.2f} | {limit} | {met} |")
     return 0
 
 
