@@ -29,7 +29,7 @@ gz=$csv.gz
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (Debian package time)" >&2; exit 1; }
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNONGAUSS_BENCH=ON -DNONGAUSS_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 --target make_gaussian_series make_gaussian_table read_table_only >/dev/null
+cmake --build "$build" -j2 --target make_gaussian_series read_table_only >/dev/null
 
 mkdir -p bench/data
 if [ ! -s "$txt" ]; then
@@ -38,7 +38,7 @@ if [ ! -s "$txt" ]; then
 fi
 if [ ! -s "$csv" ]; then
   echo "writing $csv" >&2
-  "$build/bench/make_gaussian_table" "$samples" "$csv.part" && mv "$csv.part" "$csv"
+  "$build/bench/make_gaussian_series" "$samples" "$csv.part" csv && mv "$csv.part" "$csv"
 fi
 if [ ! -s "$gz" ]; then
   echo "writing $gz" >&2
