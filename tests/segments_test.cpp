@@ -133,6 +133,15 @@ struct OptionCase {
   int trend_order;
   int fit_method;
   bool backward;
+
+  ScaleOptions scale_options() const {
+    ScaleOptions s;
+    s.scale_samples = n;
+    s.trend_order = trend_order;
+    s.fit = testing::fit_of_code(fit_method);
+    s.backward = backward;
+    return s;
+  }
 };
 
 const std::vector<OptionCase> option_cases = {
@@ -150,11 +159,7 @@ TEST(GapSegments, PooledIncrementsEqualTheSegmentBySegmentRoutine) {
     for (const OptionCase& o : option_cases) {
       SCOPED_TRACE(std::string(g.what) + ", n = " + std::to_string(o.n) + ", order " + std::to_string(o.trend_order) +
                    ", fit " + std::to_string(o.fit_method) + (o.backward ? ", backward" : ""));
-      ScaleOptions options;
-      options.scale_samples = o.n;
-      options.trend_order = o.trend_order;
-      options.fit = testing::fit_of_code(o.fit_method);
-      options.backward = o.backward;
+      const ScaleOptions options = o.scale_options();
       long used = 0;
       const std::vector<double> expected = straightforward_pooled(x, options, &used);
       const Pooled got = engine_pooled(x, options);
@@ -185,11 +190,7 @@ TEST(GapSegments, NoGapGivesTodaysIncrementsAndLines) {
             std::bit_cast<std::uint64_t>(series_mean(xv, 301)));
   for (const OptionCase& o : option_cases) {
     SCOPED_TRACE("n = " + std::to_string(o.n) + ", order " + std::to_string(o.trend_order));
-    ScaleOptions options;
-    options.scale_samples = o.n;
-    options.trend_order = o.trend_order;
-    options.fit = testing::fit_of_code(o.fit_method);
-    options.backward = o.backward;
+    const ScaleOptions options = o.scale_options();
     std::vector<double> today = x;
     remove_mean(Vector(today.data(), 1), 301);
     std::vector<double> d(static_cast<std::size_t>(increment_capacity(301, o.n)) + 1);
@@ -260,11 +261,7 @@ TEST(GapPolicyApi, AnalyseAndScalesFollowThePolicy) {
     options.gaps = GapPolicy::split;
     const Result split = analyse(gappy, options);
     ASSERT_EQ(split.status, Status::ok) << split.message;
-    ScaleOptions scale;
-    scale.scale_samples = o.n;
-    scale.trend_order = o.trend_order;
-    scale.fit = testing::fit_of_code(o.fit_method);
-    scale.backward = o.backward;
+    const ScaleOptions scale = o.scale_options();
     long used = 0;
     std::vector<double> expected = straightforward_pooled(gappy, scale, &used);
     const Estimate e = centred_log_moment_estimate(Vector(expected.data(), 1), static_cast<int>(expected.size()), false);
