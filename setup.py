@@ -13,21 +13,9 @@ from setuptools import setup
 
 ROOT = Path(__file__).resolve().parent
 
-# Every .cpp file of these folders is part of the library; a file added
-# there is picked up without touching this list.
-LIBRARY_FOLDERS = ["numeric", "input", "engine"]
-
-# Files of those folders that only the tests need: the straightforward
-# routines the fast paths are held to (the nongauss_reference target of
-# CMakeLists.txt).
-TEST_ONLY_SOURCES: set[str] = {
-    "numeric/gaussj.cpp",
-    "numeric/normal_polyfit.cpp",
-    "input/read_series_reference.cpp",
-    "engine/increments_reference.cpp",
-    "engine/estimate_reference.cpp",
-    "engine/detrended_increments_reference.cpp",
-}
+# Every .cpp file of these folders is part of the library, and nothing
+# else is: a file added there is picked up without touching this list.
+LIBRARY_FOLDERS = ["lib/numeric", "lib/input", "lib/engine"]
 
 # Libraries the library links against, as for the linker's -l.
 LINK_LIBRARIES: list[str] = ["fftw3", "z"]
@@ -40,9 +28,7 @@ def library_sources() -> list[str]:
     sources = []
     for folder in LIBRARY_FOLDERS:
         for path in sorted((ROOT / folder).glob("*.cpp")):
-            relative = path.relative_to(ROOT).as_posix()
-            if relative not in TEST_ONLY_SOURCES:
-                sources.append(relative)
+            sources.append(path.relative_to(ROOT).as_posix())
     return sources
 
 
@@ -68,7 +54,9 @@ extension = Pybind11Extension(
     "nongauss._core",
     ["python/core_binding.cpp", *library_sources()],
     depends=library_headers(),
-    include_dirs=[str(ROOT), str(ROOT / "include")],
+    # The library's sources name their headers from lib/; the binding sees
+    # the public header only.
+    include_dirs=[str(ROOT / "lib"), str(ROOT / "include")],
     libraries=LINK_LIBRARIES,
     # As CMakeLists.txt defines it for the engine.
     define_macros=[("NONGAUSS_VERSION", f'"{VERSION}"')],

@@ -8,6 +8,7 @@
 
 #include "input/read_series.h"
 #include "input/series_reader.h"
+#include "reference/read_series_reference.h"
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3 || (argc == 3 && std::strcmp(argv[2], "fscanf") != 0)) {

@@ -33,6 +33,9 @@
 #include "engine/increments.h"
 #include "nongauss/nongauss.h"
 #include "numeric/arrays.h"
+#include "reference/detrended_increments_reference.h"
+#include "reference/estimate_reference.h"
+#include "reference/increments_reference.h"
 
 namespace {
 

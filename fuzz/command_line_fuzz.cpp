@@ -13,7 +13,7 @@
 #include <limits>
 #include <vector>
 
-#include "driver/command_line.h"
+#include "programs/nongauss/command_line.h"
 
 namespace {
 

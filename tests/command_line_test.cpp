@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/command_line.h"
+#include "programs/nongauss/command_line.h"
 #include "input/read_series.h"
 #include "support/run_tool.h"
 

@@ -1,4 +1,4 @@
-#include "numeric/gaussj.h"
+#include "reference/gaussj.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "numeric/normal_polyfit.h"
+#include "reference/normal_polyfit.h"
 
 #include <gtest/gtest.h>
 

@@ -12,6 +12,7 @@
 #include "input/series_reader.h"
 #include "nongauss/nongauss.h"
 #include "number_corpus.h"
+#include "reference/read_series_reference.h"
 #include "support/failing_stream.h"
 #include "support/run_tool.h"
 

@@ -9,6 +9,7 @@
 #include "engine/estimate.h"
 #include "engine/increments.h"
 #include "numeric/arrays.h"
+#include "reference/increments_reference.h"
 #include "support/run_tool.h"
 
 namespace nongauss {

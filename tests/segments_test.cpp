@@ -15,6 +15,9 @@
 #include "engine/segments.h"
 #include "nongauss/nongauss.h"
 #include "numeric/arrays.h"
+#include "reference/detrended_increments_reference.h"
+#include "reference/estimate_reference.h"
+#include "reference/increments_reference.h"
 #include "support/fit_code.h"
 
 namespace nongauss {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/fatal_report.h"
+#include "programs/nongauss/fatal_report.h"
 #include "numeric/block_scope.h"
 #include "numeric/fatal_error.h"
 

@@ -1,0 +1,64 @@
+#pragma once
+#include "numeric/arrays.h"
+
+namespace nongauss {
+
+// pi^2/8 and 7*zeta(3)/4: the variance and the negated third cumulant of
+// ln|Z| for a zero-mean Gaussian Z.
+inline constexpr double kLogGaussVariance = 1.2337005501361697;
+inline constexpr double kLogGaussSkew = 2.10359958052929;
+
+// K is long throughout: with the backward pass a series of more than about
+// 2^30 samples has more than 2^31 increments (at most 2^32 - 2, the range
+// of sort's count).
+
+// Subtracts the centre of d[1..K] from every d[i] and returns the centre:
+// the mean, or with `median` the median (d is then left sorted ascending).
+// K = 0 gives a centre that is not a number and touches nothing.
+double centre_increments(Vector d, long K, bool median);
+
+struct Estimate {
+  double mu3;      // third central moment of ln|d| plus 7*zeta(3)/4
+  double lambda;   // sqrt(variance of ln|d| - pi^2/8), or 0 when not positive
+  double lambda2;  // variance of ln|d| - pi^2/8, signed
+  long zeros = 0;  // increments exactly 0 (their ln|d| is -inf)
+  long increments = 0;  // K
+};
+
+// The log-amplitude cumulant estimate of centred increments d[1..K].
+// Overwrites d[i] with ln|d[i]|: each logarithm is taken once, in the first
+// pass, and read back in the second.
+Estimate log_moment_estimate(Vector d, long K);
+
+// The estimate from the sums of the centred logs' squares and cubes over
+// `count` increments; increments and zeros are left for the caller.
+Estimate estimate_from_sums(double s2, double s3, double count);
+
+// The estimate from logs[0..K-1] = ln|d[i]| of centred increments and
+// their sum s1, formed from 0.0 in index order.
+Estimate log_moments_of_stored_logs(const double* logs, long K, double s1);
+
+// centre_increments followed by log_moment_estimate, bit for bit, with the
+// subtraction of the centre folded into the logarithm pass: d[i] ends as
+// ln|d[i] - centre| (sorted first with `median`).
+Estimate centred_log_moment_estimate(Vector d, long K, bool median);
+
+// The same about a centre already known, as the mean of d[1..K] is when its
+// sum was formed while the increments were made: d[i] ends as
+// ln|d[i] - centre|.
+Estimate log_moment_estimate_about(Vector d, long K, double centre);
+
+// Increments held in two runs, in this order: first[0..first_count-1], then
+// last[0], last[-1], ..., last[-(last_count - 1)] (stored downwards).
+struct SplitIncrements {
+  double* first;
+  long first_count;
+  double* last;
+  long last_count;
+};
+
+// log_moment_estimate_about for increments in two runs, bit for bit as if
+// they were one: each element ends as ln|element - centre|.
+Estimate log_moment_estimate_about(SplitIncrements d, double centre);
+
+}  // namespace nongauss

@@ -1,0 +1,265 @@
+// nongauss-scan: the estimate of nongauss over many files and scales.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <atomic>
+#include <cstdio>
+#include <new>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "nongauss/nongauss.h"
+#include "plot.h"
+#include "progress_bar.h"
+#include "scan_options.h"
+#include "scan_table.h"
+
+namespace {
+
+constexpr const char* tool = "nongauss-scan";
+
+// A directory is refused by name before it is opened.
+bool is_directory(const std::string& file) {
+  struct stat st;
+  return file != "-" && stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The values of one input: "-" is standard input; a name ending in .gz is
+// read through zlib; anything else is opened once by the reader, so named
+// pipes and process substitution work.
+nongauss::ReadResult read_input(const std::string& file) {
+  using namespace nongauss;
+  if (file == "-") return read_series(stdin, "-");
+  if (file.size() > 3 && file.compare(file.size() - 3, 3, ".gz") == 0 && !is_directory(file)) {
+    std::FILE* stream = open_gzip(file);
+    if (stream == nullptr) {
+      ReadResult r;
+      r.status = Status::cannot_open;
+      r.error_number = errno;
+      return r;
+    }
+    ReadResult r = read_series(stream, file);
+    std::fclose(stream);
+    return r;
+  }
+  if (is_directory(file)) {
+    ReadResult r;
+    r.status = Status::cannot_open;
+    r.error_number = EISDIR;
+    return r;
+  }
+  return read_series(file);
+}
+
+// The scan's wording of a file that gave no values.
+std::string read_failure_message(const nongauss::ReadResult& r) {
+  using nongauss::Status;
+  switch (r.status) {
+    case Status::cannot_open:
+      return std::string("cannot open: ") + std::strerror(r.error_number != 0 ? r.error_number : ENOENT);
+    case Status::no_data:
+      return "no data was read";
+    default:
+      return r.message;
+  }
+}
+
+// One file's values, from the plain reader or, with --column, the table
+// reader (whose messages name the file).
+struct FileInput {
+  nongauss::Status status = nongauss::Status::ok;
+  std::string message;  // why not ok, for standard error
+  bool from_table = false;
+  nongauss::ReadResult plain;
+  nongauss::TableResult table;
+
+  std::span<const double> values() const {
+    if (from_table) return table.values;
+    return plain.series.values();
+  }
+};
+
+void read_file(const std::string& file, const nongauss::ScanOptions& options, FileInput& in) {
+  using namespace nongauss;
+  if (options.column.empty()) {
+    in.plain = read_input(file);
+    in.status = in.plain.status;
+    if (in.status != Status::ok) in.message = file + ": " + read_failure_message(in.plain);
+    return;
+  }
+  in.from_table = true;
+  if (is_directory(file)) {
+    in.status = Status::cannot_open;
+    in.message = file + ": cannot open: " + std::strerror(EISDIR);
+    return;
+  }
+  const bool by_index = options.column_index > 0;
+  const int index = options.column_index;
+  if (file == "-")
+    in.table = by_index ? read_table(stdin, "-", index, options.delimiter)
+                        : read_table(stdin, "-", options.column, options.delimiter);
+  else
+    in.table = by_index ? read_table(file, index, options.delimiter) : read_table(file, options.column, options.delimiter);
+  in.status = in.table.status;
+  in.message = in.table.message;
+}
+
+// The message of a file refused for its gaps: how many, where the first is,
+// and the way out.
+std::string gaps_failure_message(const std::string& file, const FileInput& in, const nongauss::Result& r) {
+  std::string where;
+  if (in.from_table)
+    where = std::to_string(in.table.missing) + (in.table.missing == 1 ? " missing value, on line " : " missing values, the first on line ") +
+            std::to_string(in.table.first_gap_line);
+  else
+    where = r.message;
+  return file + ": " + where + "; --gaps split cuts the series at the gaps";
+}
+
+// The scan's wording of a failed row.
+std::string row_failure_message(const nongauss::ScanRow& row, const nongauss::Result& r) {
+  using nongauss::Status;
+  if (r.status == Status::scale_overflow)
+    return "W*f = " + std::to_string(row.scale_samples) + " exceeds 2147483647";
+  return r.message;
+}
+
+// Scans every file in turn and prints its rows as soon as they are known.
+// Returns whether every row succeeded.
+bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRow>& rows) {
+  using namespace nongauss;
+  const std::size_t per_file = options.scales.size();
+  // The bar counts rows and, when asked for, surrogates and each row's
+  // bootstrap: the library reports each as it finishes.
+  const bool null_levels = options.surrogates > 0 || options.bootstrap > 0;
+  const long per_file_steps = static_cast<long>(per_file) + options.surrogates +
+                              (options.bootstrap > 0 ? static_cast<long>(per_file) : 0);
+  ProgressBar bar(stderr, per_file_steps * static_cast<long>(options.files.size()), isatty(fileno(stderr)) == 1,
+                  null_levels ? "steps" : "rows");
+  std::atomic<long> file_steps{0};
+  bool all_ok = true;
+  ScanSettings settings;
+  settings.scales.assign(options.scales.begin(), options.scales.end());
+  settings.options.sampling_freq = options.sampling_freq;
+  settings.options.trend_order = options.trend_order;
+  settings.options.fit = options.fit_method == 2 ? FitMethod::svd : FitMethod::normal_equations;
+  settings.options.backward = options.backward;
+  settings.options.median = options.median;
+  settings.options.gaps = options.gaps;
+  settings.jobs = options.jobs;
+  settings.surrogates = options.surrogates;
+  settings.surrogate_kind = options.iaaft ? ScanSettings::SurrogateKind::iaaft : ScanSettings::SurrogateKind::phase;
+  settings.bootstrap = options.bootstrap;
+  settings.level = options.level;
+  settings.seed = options.seed;
+  settings.step_done = [&bar, &file_steps] {
+    ++file_steps;
+    bar.advance();
+  };
+  const TableLayout layout{options.format, options.surrogates > 0, options.bootstrap > 0};
+  write_table_header(stdout, layout);
+  for (std::size_t f = 0; f < options.files.size(); ++f) {
+    const std::string& file = options.files[f];
+    ScanRow* file_rows = rows.data() + f * per_file;
+    std::vector<std::string> messages;
+    FileInput input;
+    read_file(file, options, input);
+    if (!input.from_table && !input.plain.truncation.empty()) {
+      bar.clear();
+      std::fprintf(stderr, "%s: %s: %s\n", tool, file.c_str(), input.plain.truncation.c_str());
+    }
+    if (input.status != Status::ok) {
+      for (std::size_t k = 0; k < per_file; ++k) file_rows[k].status = input.status;
+      bar.advance(per_file_steps);
+      messages.push_back(input.message);
+    } else {
+      file_steps = 0;
+      const std::vector<Result> results = analyse_scales(input.values(), settings);
+      // Steps the library skipped (a failed row has no bootstrap).
+      if (file_steps < per_file_steps) bar.advance(per_file_steps - file_steps);
+      bool gaps_reported = false;
+      for (std::size_t k = 0; k < per_file; ++k) {
+        ScanRow& row = file_rows[k];
+        const Result& r = results[k];
+        row.status = r.status;
+        row.missing = r.missing;
+        if (r.status == Status::ok) {
+          row.count = r.increments;
+          row.zeros = r.zeros;
+          row.segments = r.segments;
+          row.mu3 = r.mu3;
+          row.lambda = r.lambda;
+          row.lambda2 = r.lambda2;
+          row.null_median = r.null_median;
+          row.null_hi = r.null_hi;
+          row.p_value = r.p_value;
+          row.lambda_lo = r.lambda_lo;
+          row.lambda_hi = r.lambda_hi;
+        } else if (r.status == Status::gaps) {
+          if (!gaps_reported) messages.push_back(gaps_failure_message(file, input, r));
+          gaps_reported = true;
+        } else {
+          messages.push_back(file + ": W = " + std::to_string(row.scale) + ": " + row_failure_message(row, r));
+        }
+      }
+      input = FileInput{};  // the values are no longer needed
+    }
+    if (!messages.empty()) {
+      all_ok = false;
+      bar.clear();
+      for (const std::string& m : messages) std::fprintf(stderr, "%s: %s\n", tool, m.c_str());
+    }
+    for (std::size_t k = 0; k < per_file; ++k) write_table_row(stdout, file_rows[k], layout);
+    std::fflush(stdout);
+  }
+  bar.clear();
+  return all_ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace nongauss;
+  ScanOptions options;
+  std::string error;
+  switch (parse_scan_options(argc, argv, std::thread::hardware_concurrency(), options, error)) {
+    case ScanParse::help:
+      std::fputs(scan_usage(tool).c_str(), stdout);
+      return 0;
+    case ScanParse::version:
+      std::printf("%s %s\n", tool, version());
+      return 0;
+    case ScanParse::error:
+      std::fprintf(stderr, "%s: %s\n\n%s", tool, error.c_str(), scan_usage(tool).c_str());
+      return 1;
+    case ScanParse::run:
+      break;
+  }
+  try {
+    std::vector<ScanRow> rows;
+    for (const std::string& file : options.files)
+      for (std::int32_t w : options.scales) {
+        ScanRow row;
+        row.file = file;
+        row.scale = w;
+        row.sampling_freq = options.sampling_freq;
+        row.scale_samples = static_cast<std::int64_t>(w) * options.sampling_freq;
+        rows.push_back(row);
+      }
+    bool ok = run_scan(options, rows);
+    if (!options.plot_file.empty() && !plot_scan(options.plot_file, rows, error)) {
+      std::fprintf(stderr, "%s: plot: %s\n", tool, error.c_str());
+      ok = false;
+    }
+    return ok ? 0 : 1;
+  } catch (const std::bad_alloc&) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: out of memory\n", tool);
+    return 1;
+  }
+}

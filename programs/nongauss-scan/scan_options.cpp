@@ -1,0 +1,265 @@
+#include "scan_options.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+
+#include <limits>
+
+#include "scale_list.h"
+
+namespace nongauss {
+
+std::string scan_usage(const char* program) {
+  return std::string("Usage: ") + program +
+         " --scales LIST [options] FILE...\n"
+         "Computes mu3 and lambda, as nongauss does, for every FILE at every scale W of LIST\n"
+         "and prints one table row per file and scale.\n"
+         "\n"
+         "  --scales LIST     scales W: a comma list (1,2,5,10) and/or ranges A:B\n"
+         "  --per-decade K    a range A:B gives K log-spaced integer scales per decade\n"
+         "                    (default: every integer from A to B)\n"
+         "  -f n              sampling frequency (default 1); increments span W*f samples\n"
+         "  -d N              polynomial trend order (default 0: none; at most W*f-1)\n"
+         "  -m M              trend fit: 1 normal equations (default), 2 SVD\n"
+         "  -b                add the backward pass (with -d)\n"
+         "  -c                centre the increments on their median\n"
+         "  --jobs J          worker threads (default: the number of cores)\n"
+         "  --format tsv|csv  table format (default tsv)\n"
+         "  --plot FILE       draw lambda against W into FILE (.svg or .png)\n"
+         "  --column C        read column C of a delimited table: a number from 1 or a\n"
+         "                    header name (default: white-space separated numbers)\n"
+         "  --delimiter D     the table's delimiter, one character; a blank means runs of\n"
+         "                    blanks (default: tab, ';', ',' or blanks, from the first line)\n"
+         "  --gaps split|fail a missing value (NA, NaN, null, an empty field, a value\n"
+         "                    that is not finite): fail (default) refuses the file; split\n"
+         "                    cuts the series there, and no increment spans a gap\n"
+         "  --surrogates S    S surrogate series per file (default 0: none): columns\n"
+         "                    null_median, null_hi and p_value\n"
+         "  --surrogate-kind phase|iaaft\n"
+         "                    phase randomisation (default) or IAAFT surrogates\n"
+         "  --bootstrap B     B moving-block resamples (default 0: none): columns\n"
+         "                    lambda_lo and lambda_hi\n"
+         "  --level P         level of null_hi and of the interval, in (0, 1) (default 0.9)\n"
+         "  --seed N          seed of the surrogates and resamples (default 20261212)\n"
+         "  --version         the version of nongauss-scan\n"
+         "  -h, --help        this text\n"
+         "\n"
+         "A FILE of - is standard input; a FILE ending in .gz is read through zlib.\n"
+         "\n"
+         "Columns: file W f n K zeros missing segments mu3 lambda lambda2 [null_median\n"
+         "null_hi p_value] [lambda_lo lambda_hi] status. A failed row has NA for the values\n"
+         "it could not compute and a status other than ok; the exit status is then 1.\n";
+}
+
+namespace {
+
+bool has_suffix(const std::string& s, const std::string& suffix) {
+  if (s.size() < suffix.size()) return false;
+  for (std::size_t i = 0; i < suffix.size(); ++i) {
+    char c = s[s.size() - suffix.size() + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != suffix[i]) return false;
+  }
+  return true;
+}
+
+// The largest --per-decade: more points per decade than this no longer
+// differ after rounding to integer scales below 2^31.
+constexpr std::int32_t max_per_decade = 10000;
+constexpr std::int32_t max_jobs = 1024;
+// Surrogates and resamples: beyond this a run would take days.
+constexpr std::int32_t max_resamples = 1000000;
+
+// A decimal number strictly between 0 and 1, the whole text.
+bool parse_level(const std::string& text, double& level) {
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(text.c_str(), &end);
+  if (errno != 0 || end != text.c_str() + text.size() || !(v > 0.0 && v < 1.0)) return false;
+  level = v;
+  return true;
+}
+
+// A decimal integer from 0 to 2^64 - 1, the whole text.
+bool parse_seed(const std::string& text, std::uint64_t& seed) {
+  if (text.empty() || text.size() > 20) return false;
+  std::uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    if (v > (UINT64_MAX - digit) / 10) return false;
+    v = v * 10 + digit;
+  }
+  seed = v;
+  return true;
+}
+
+}  // namespace
+
+ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanOptions& o, std::string& error) {
+  o = ScanOptions{};
+  o.jobs = default_jobs < 1 ? 1 : default_jobs;
+  std::string scale_list;
+  std::int32_t per_decade = 0;
+  bool options_ended = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (options_ended || arg.size() < 2 || arg[0] != '-') {
+      o.files.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (arg == "-h" || arg == "--help") return ScanParse::help;
+    if (arg == "--version") return ScanParse::version;
+    if (arg == "-b") {
+      o.backward = true;
+      continue;
+    }
+    if (arg == "-c") {
+      o.median = true;
+      continue;
+    }
+    std::string name = arg, value;
+    bool has_value = false;
+    if (arg.rfind("--", 0) == 0) {
+      const std::size_t eq = arg.find('=');
+      if (eq != std::string::npos) {
+        name = arg.substr(0, eq);
+        value = arg.substr(eq + 1);
+        has_value = true;
+      }
+    }
+    if (name != "--scales" && name != "--per-decade" && name != "--jobs" && name != "--format" &&
+        name != "--plot" && name != "-f" && name != "-d" && name != "-m" && name != "--surrogates" &&
+        name != "--surrogate-kind" && name != "--bootstrap" && name != "--level" && name != "--seed" &&
+        name != "--column" && name != "--delimiter" && name != "--gaps") {
+      error = "unknown option '" + arg + "'";
+      return ScanParse::error;
+    }
+    if (!has_value) {
+      if (i + 1 >= argc) {
+        error = "option '" + name + "' needs a value";
+        return ScanParse::error;
+      }
+      value = argv[++i];
+    }
+    std::int32_t number = 0;
+    const bool is_integer = parse_integer(value, number);
+    auto not_integer = [&] {
+      error = "option '" + name + "' needs an integer, not '" + value + "'";
+      return ScanParse::error;
+    };
+    if (name == "--scales") {
+      scale_list = value;
+    } else if (name == "--plot") {
+      if (!has_suffix(value, ".svg") && !has_suffix(value, ".png")) {
+        error = "the plot file '" + value + "' must end in .svg or .png";
+        return ScanParse::error;
+      }
+      o.plot_file = value;
+    } else if (name == "--column") {
+      if (value.empty()) {
+        error = "--column needs a column number or a header name";
+        return ScanParse::error;
+      }
+      o.column_index = 0;
+      if (value.find_first_not_of("0123456789") == std::string::npos) {
+        // All digits: a position. strtoll saturates, so a huge one stays huge.
+        const long long c = std::strtoll(value.c_str(), nullptr, 10);
+        if (c < 1 || c > std::numeric_limits<std::int32_t>::max()) {
+          error = "--column counts from 1 to 2147483647, not '" + value + "'";
+          return ScanParse::error;
+        }
+        o.column_index = static_cast<std::int32_t>(c);
+      }
+      o.column = value;
+    } else if (name == "--delimiter") {
+      if (value.size() != 1 || value[0] == '"' || value[0] == '#' || value[0] == '\n' || value[0] == '\r') {
+        error = "--delimiter takes one character other than '\"', '#' and a line end, not '" + value + "'";
+        return ScanParse::error;
+      }
+      o.delimiter = value[0];
+    } else if (name == "--gaps") {
+      if (value == "split") {
+        o.gaps = GapPolicy::split;
+      } else if (value == "fail") {
+        o.gaps = GapPolicy::fail;
+      } else {
+        error = "--gaps takes split or fail, not '" + value + "'";
+        return ScanParse::error;
+      }
+    } else if (name == "--format") {
+      if (value == "tsv") {
+        o.format = TableFormat::tsv;
+      } else if (value == "csv") {
+        o.format = TableFormat::csv;
+      } else {
+        error = "--format takes tsv or csv, not '" + value + "'";
+        return ScanParse::error;
+      }
+    } else if (name == "--surrogate-kind") {
+      if (value == "phase") {
+        o.iaaft = false;
+      } else if (value == "iaaft") {
+        o.iaaft = true;
+      } else {
+        error = "--surrogate-kind takes phase or iaaft, not '" + value + "'";
+        return ScanParse::error;
+      }
+    } else if (name == "--level") {
+      if (!parse_level(value, o.level)) {
+        error = "--level takes a number between 0 and 1 (both excluded), not '" + value + "'";
+        return ScanParse::error;
+      }
+    } else if (name == "--seed") {
+      if (!parse_seed(value, o.seed)) {
+        error = "--seed takes an integer from 0 to 18446744073709551615, not '" + value + "'";
+        return ScanParse::error;
+      }
+    } else if (!is_integer) {
+      return not_integer();
+    } else if (name == "--surrogates" || name == "--bootstrap") {
+      if (number < 0 || number > max_resamples) {
+        error = name + " takes 0 to " + std::to_string(max_resamples) + ", not '" + value + "'";
+        return ScanParse::error;
+      }
+      (name == "--surrogates" ? o.surrogates : o.bootstrap) = number;
+    } else if (name == "--per-decade") {
+      if (number < 1 || number > max_per_decade) {
+        error = "--per-decade takes 1 to " + std::to_string(max_per_decade) + ", not '" + value + "'";
+        return ScanParse::error;
+      }
+      per_decade = number;
+    } else if (name == "--jobs") {
+      if (number < 1 || number > max_jobs) {
+        error = "--jobs takes 1 to " + std::to_string(max_jobs) + ", not '" + value + "'";
+        return ScanParse::error;
+      }
+      o.jobs = static_cast<unsigned>(number);
+    } else if (name == "-f") {
+      o.sampling_freq = number < 1 ? 1 : number;
+    } else if (name == "-d") {
+      o.trend_order = number;
+    } else {  // -m
+      o.fit_method = number < 0 ? 1 : (number > 2 ? 2 : number);
+    }
+  }
+  if (scale_list.empty()) {
+    error = "no scales given: use --scales LIST";
+    return ScanParse::error;
+  }
+  if (!parse_scale_list(scale_list, per_decade, o.scales, error)) return ScanParse::error;
+  if (o.files.empty()) {
+    error = "no data file given";
+    return ScanParse::error;
+  }
+  return ScanParse::run;
+}
+
+}  // namespace nongauss

@@ -1,0 +1,53 @@
+// The command line of nongauss-scan.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "scan_table.h"
+
+namespace nongauss {
+
+struct ScanOptions {
+  std::vector<std::int32_t> scales;  // W, ascending, distinct, each at least 1
+  std::int32_t sampling_freq = 1;    // f, at least 1
+  std::int32_t trend_order = 0;      // as given; each scale limits it to n - 1
+  std::int32_t fit_method = 1;       // 0 or 1: normal equations; 2: SVD
+  bool backward = false;
+  bool median = false;
+  unsigned jobs = 1;  // worker threads, at least 1
+  TableFormat format = TableFormat::tsv;
+  std::string plot_file;  // empty: no plot
+  // --column: column C of a delimited table, a 1-based index (all digits)
+  // or a header name; empty: the plain reader of nongauss.
+  std::string column;
+  std::int32_t column_index = 0;  // C when --column is all digits, else 0 (a name)
+  char delimiter = '\0';  // --delimiter; '\0': detected
+  GapPolicy gaps = GapPolicy::fail;
+  // Null levels and intervals; 0 surrogates or resamples: off.
+  std::int32_t surrogates = 0;
+  bool iaaft = false;  // --surrogate-kind iaaft (default phase)
+  std::int32_t bootstrap = 0;
+  double level = 0.90;
+  std::uint64_t seed = 20261212;
+  std::vector<std::string> files;
+};
+
+enum class ScanParse {
+  run,    // options are complete
+  help,     // --help or -h: usage on standard output, status 0
+  version,  // --version: the version on standard output, status 0
+  error,  // message in `error`: message and usage on standard error, status 1
+};
+
+// Fills `options` from argv[1..argc-1]. Options and file names may come in
+// any order; "--" ends the options. Value options take the next argument
+// or, for the long ones, also --name=VALUE. `default_jobs` is the --jobs
+// value when none is given.
+ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanOptions& options,
+                             std::string& error);
+
+// The usage text, with `program` as the name of the command.
+std::string scan_usage(const char* program);
+
+}  // namespace nongauss

@@ -1,0 +1,62 @@
+#include "run_analysis.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "command_line.h"
+#include "fatal_report.h"
+#include "nongauss/nongauss.h"
+
+namespace nongauss {
+
+int run_analysis(const RunSettings& settings) {
+  // The name is kept whole, whatever its length, and printed unchanged.
+  const std::string& name = settings.data_file;
+  ReadResult read = read_series(name);
+  if (read.status == Status::cannot_open) {
+    std::fprintf(stderr, "%s\n", read.message.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "Input file: %s.\n", name.c_str());
+  if (!read.truncation.empty()) std::fprintf(stderr, "%s: %s\n", program_name, read.truncation.c_str());
+  if (read.status == Status::numerical_failure) {
+    write_fatal_report(stderr, read.message.c_str());
+    return 1;
+  }
+  if (read.status != Status::ok) {
+    // Nothing that was read is reported on.
+    std::fprintf(stderr, "%s\n", read.message.c_str());
+    return 1;
+  }
+
+  const std::span<double> x = read.series.values();
+  std::fprintf(stderr, "data length: %ld\n", static_cast<long>(x.size()));
+  std::fprintf(stderr, "scale: %ld (sampling freq = %ld)\n", static_cast<long>(settings.scale),
+               static_cast<long>(settings.sampling_freq));
+
+  Options options;
+  options.scale = settings.scale;
+  options.sampling_freq = settings.sampling_freq;
+  options.trend_order = settings.trend_order;
+  options.fit = settings.fit_method == 2 ? FitMethod::svd : FitMethod::normal_equations;
+  options.backward = settings.backward;
+  options.median = settings.median;
+  const ProgressLines to_stderr = [](std::string_view line) { std::fwrite(line.data(), 1, line.size(), stderr); };
+  // The values are not needed afterwards: the analysis works in their storage.
+  const Result r = analyse_consuming(x, options, to_stderr);
+  if (r.status != Status::ok) {
+    // Every failure of the analysis (a series too short for the scale, a
+    // singular fit, memory refused) is one of the toolkit's fatal conditions.
+    write_fatal_report(stderr, r.message.c_str());
+    return 1;
+  }
+
+  std::fprintf(stderr, "mu3 = %lf\n", r.mu3);
+  std::fprintf(stderr, "output:\n");
+  std::fprintf(stderr, "FILE_NAME\tSCALE\tlambda\n");
+  std::printf("%s\t%ld\t%lf\n", name.c_str(), static_cast<long>(settings.scale), r.lambda);
+  return 0;
+}
+
+}  // namespace nongauss

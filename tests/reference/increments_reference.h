@@ -1,0 +1,12 @@
+// The straightforward plain increments that plain_increments_blocked is
+// held to, bit for bit.
+#pragma once
+#include "numeric/arrays.h"
+
+namespace nongauss {
+
+// d[i] = x[i] + x[i+1] + ... + x[i+n-1] for i = 1..N-n+1, each summed from
+// 0 in that order. Returns K = N - n + 1.
+int plain_increments(Vector x, int N, int n, Vector d);
+
+}  // namespace nongauss
