@@ -11,46 +11,79 @@
 
 namespace nongauss {
 
+namespace {
+
+// Every option, in the order of the usage text, with the lines that
+// describe it there: the parser knows an option by this table alone, so
+// the usage text cannot leave one out or name one the parser refuses.
+struct OptionEntry {
+  const char* name;
+  const char* alias;  // a second spelling, or null
+  bool takes_value;
+  const char* usage;  // its lines of the usage text
+};
+
+constexpr OptionEntry option_table[] = {
+    {"--scales", nullptr, true, "  --scales LIST     scales W: a comma list (1,2,5,10) and/or ranges A:B\n"},
+    {"--per-decade", nullptr, true,
+     "  --per-decade K    a range A:B gives K log-spaced integer scales per decade\n"
+     "                    (default: every integer from A to B)\n"},
+    {"-f", nullptr, true, "  -f n              sampling frequency (default 1); increments span W*f samples\n"},
+    {"-d", nullptr, true, "  -d N              polynomial trend order (default 0: none; at most W*f-1)\n"},
+    {"-m", nullptr, true, "  -m M              trend fit: 1 normal equations (default), 2 SVD\n"},
+    {"-b", nullptr, false, "  -b                add the backward pass (with -d)\n"},
+    {"-c", nullptr, false, "  -c                centre the increments on their median\n"},
+    {"--jobs", nullptr, true, "  --jobs J          worker threads (default: the number of cores)\n"},
+    {"--format", nullptr, true, "  --format tsv|csv  table format (default tsv)\n"},
+    {"--plot", nullptr, true, "  --plot FILE       draw lambda against W into FILE (.svg or .png)\n"},
+    {"--column", nullptr, true,
+     "  --column C        read column C of a delimited table: a number from 1 or a\n"
+     "                    header name (default: white-space separated numbers)\n"},
+    {"--delimiter", nullptr, true,
+     "  --delimiter D     the table's delimiter, one character; a blank means runs of\n"
+     "                    blanks (default: tab, ';', ',' or blanks, from the first line)\n"},
+    {"--gaps", nullptr, true,
+     "  --gaps split|fail a missing value (NA, NaN, null, an empty field, a value\n"
+     "                    that is not finite): fail (default) refuses the file; split\n"
+     "                    cuts the series there, and no increment spans a gap\n"},
+    {"--surrogates", nullptr, true,
+     "  --surrogates S    S surrogate series per file (default 0: none): columns\n"
+     "                    null_median, null_hi and p_value\n"},
+    {"--surrogate-kind", nullptr, true,
+     "  --surrogate-kind phase|iaaft\n"
+     "                    phase randomisation (default) or IAAFT surrogates\n"},
+    {"--bootstrap", nullptr, true,
+     "  --bootstrap B     B moving-block resamples (default 0: none): columns\n"
+     "                    lambda_lo and lambda_hi\n"},
+    {"--level", nullptr, true, "  --level P         level of null_hi and of the interval, in (0, 1) (default 0.9)\n"},
+    {"--seed", nullptr, true, "  --seed N          seed of the surrogates and resamples (default 20261212)\n"},
+    {"--version", nullptr, false, "  --version         the version of nongauss-scan\n"},
+    {"-h", "--help", false, "  -h, --help        this text\n"},
+};
+
+const OptionEntry* find_option(const std::string& name) {
+  for (const OptionEntry& e : option_table)
+    if (name == e.name || (e.alias != nullptr && name == e.alias)) return &e;
+  return nullptr;
+}
+
+}  // namespace
+
 std::string scan_usage(const char* program) {
-  return std::string("Usage: ") + program +
-         " --scales LIST [options] FILE...\n"
-         "Computes mu3 and lambda, as nongauss does, for every FILE at every scale W of LIST\n"
-         "and prints one table row per file and scale.\n"
-         "\n"
-         "  --scales LIST     scales W: a comma list (1,2,5,10) and/or ranges A:B\n"
-         "  --per-decade K    a range A:B gives K log-spaced integer scales per decade\n"
-         "                    (default: every integer from A to B)\n"
-         "  -f n              sampling frequency (default 1); increments span W*f samples\n"
-         "  -d N              polynomial trend order (default 0: none; at most W*f-1)\n"
-         "  -m M              trend fit: 1 normal equations (default), 2 SVD\n"
-         "  -b                add the backward pass (with -d)\n"
-         "  -c                centre the increments on their median\n"
-         "  --jobs J          worker threads (default: the number of cores)\n"
-         "  --format tsv|csv  table format (default tsv)\n"
-         "  --plot FILE       draw lambda against W into FILE (.svg or .png)\n"
-         "  --column C        read column C of a delimited table: a number from 1 or a\n"
-         "                    header name (default: white-space separated numbers)\n"
-         "  --delimiter D     the table's delimiter, one character; a blank means runs of\n"
-         "                    blanks (default: tab, ';', ',' or blanks, from the first line)\n"
-         "  --gaps split|fail a missing value (NA, NaN, null, an empty field, a value\n"
-         "                    that is not finite): fail (default) refuses the file; split\n"
-         "                    cuts the series there, and no increment spans a gap\n"
-         "  --surrogates S    S surrogate series per file (default 0: none): columns\n"
-         "                    null_median, null_hi and p_value\n"
-         "  --surrogate-kind phase|iaaft\n"
-         "                    phase randomisation (default) or IAAFT surrogates\n"
-         "  --bootstrap B     B moving-block resamples (default 0: none): columns\n"
-         "                    lambda_lo and lambda_hi\n"
-         "  --level P         level of null_hi and of the interval, in (0, 1) (default 0.9)\n"
-         "  --seed N          seed of the surrogates and resamples (default 20261212)\n"
-         "  --version         the version of nongauss-scan\n"
-         "  -h, --help        this text\n"
-         "\n"
-         "A FILE of - is standard input; a FILE ending in .gz is read through zlib.\n"
-         "\n"
-         "Columns: file W f n K zeros missing segments mu3 lambda lambda2 [null_median\n"
-         "null_hi p_value] [lambda_lo lambda_hi] status. A failed row has NA for the values\n"
-         "it could not compute and a status other than ok; the exit status is then 1.\n";
+  std::string text = std::string("Usage: ") + program +
+                     " --scales LIST [options] FILE...\n"
+                     "Computes mu3 and lambda, as nongauss does, for every FILE at every scale W of LIST\n"
+                     "and prints one table row per file and scale.\n"
+                     "\n";
+  for (const OptionEntry& e : option_table) text += e.usage;
+  text +=
+      "\n"
+      "A FILE of - is standard input; a FILE ending in .gz is read through zlib.\n"
+      "\n"
+      "Columns: file W f n K zeros missing segments mu3 lambda lambda2 [null_median\n"
+      "null_hi p_value] [lambda_lo lambda_hi] status. A failed row has NA for the values\n"
+      "it could not compute and a status other than ok; the exit status is then 1.\n";
+  return text;
 }
 
 namespace {
@@ -135,10 +168,8 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
         has_value = true;
       }
     }
-    if (name != "--scales" && name != "--per-decade" && name != "--jobs" && name != "--format" &&
-        name != "--plot" && name != "-f" && name != "-d" && name != "-m" && name != "--surrogates" &&
-        name != "--surrogate-kind" && name != "--bootstrap" && name != "--level" && name != "--seed" &&
-        name != "--column" && name != "--delimiter" && name != "--gaps") {
+    const OptionEntry* entry = find_option(name);
+    if (entry == nullptr || !entry->takes_value) {
       error = "unknown option '" + arg + "'";
       return ScanParse::error;
     }
