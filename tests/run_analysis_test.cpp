@@ -183,5 +183,16 @@ TEST(Run, MillionValueFileIsReadAndAnalysedExactly) {
   }
 }
 
+// A result line that cannot be written (a full disk) is a failure, with the
+// system's reason; the report before it is unchanged.
+TEST(Run, ResultLineThatCannotBeWrittenFailsTheRun) {
+  TempFile file(kEleven);
+  const ToolResult r = testing::run_tool("/bin/sh", {"-c", std::string("exec \"$0\" -s 2 \"$1\" >/dev/full"),
+                                                     NONGAUSS_EXE, file.path()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(report_tail("0.856540")), std::string::npos) << r.err;
+  EXPECT_TRUE(r.err.ends_with("cannot write the result: No space left on device\n")) << r.err;
+}
+
 }  // namespace
 }  // namespace nongauss

@@ -1,4 +1,6 @@
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "command_line.h"
@@ -18,7 +20,14 @@ int main(int argc, char** argv) {
       case nongauss::ParseOutcome::run:
         break;
     }
-    return nongauss::run_analysis(settings);
+    const int status = nongauss::run_analysis(settings);
+    // The result line is all the run writes to standard output: a full disk
+    // or a closed pipe must not pass for success.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      std::fprintf(stderr, "%s: cannot write the result: %s\n", nongauss::program_name, std::strerror(errno));
+      return 1;
+    }
+    return status;
   } catch (const std::bad_alloc&) {
     // The library reports its own refusals; this is memory refused to the
     // command line itself (its strings, its settings).
