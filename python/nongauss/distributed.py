@@ -14,7 +14,35 @@ from typing import Any, Optional, Union
 
 import pandas as pd
 
+from . import __version__
 from ._scan import rows_table, scale_list, scan_file_rows, scan_settings, table_columns
+
+# Run on every worker before any task: it needs nothing but the standard
+# library, so it runs on a worker whose Python cannot import nongauss, where
+# the scan's own tasks would fail to unpickle and the worker would die,
+# leaving the client waiting for workers that never come. The answer is the
+# package's version there, or None.
+_PROBE = (
+    "(lambda util: util.find_spec('nongauss') and __import__('nongauss').__version__)"
+    "(__import__('importlib.util').util)"
+)
+
+
+def _check_workers(client: Any) -> None:
+    """Raise RuntimeError unless every worker can import this nongauss."""
+    answers = client.run(eval, _PROBE)
+    if not answers:
+        raise RuntimeError("the dask cluster has no workers")
+    missing = sorted(w for w, version in answers.items() if not version)
+    if missing:
+        raise RuntimeError(
+            f"the Python of dask worker(s) {', '.join(missing)} cannot import the package 'nongauss': "
+            "start the workers with the interpreter nongauss is installed in, for example "
+            "'.venv/bin/python -m distributed.cli.dask_worker tcp://host:8786'")
+    other = sorted(f"{w} has {version}" for w, version in answers.items() if version != __version__)
+    if other:
+        raise RuntimeError(f"the dask workers must run nongauss {__version__}, as the client does: "
+                           + "; ".join(other))
 
 
 def _scan_file(path: str, scales: list[int], settings: dict[str, Any],
@@ -51,6 +79,13 @@ def scan_files(
     pandas.DataFrame
         The rows of ``nongauss-scan`` on the same files and options, in the
         same order.
+
+    Raises
+    ------
+    RuntimeError
+        When the cluster has no workers, or a worker's Python cannot import
+        ``nongauss`` or has another version of it (checked before any task
+        is sent).
     """
     from dask.distributed import Client, LocalCluster
 
@@ -66,6 +101,7 @@ def scan_files(
         raise ValueError("paths is empty")
 
     def run(c: Any) -> list[list[dict[str, Any]]]:
+        _check_workers(c)
         futures = c.map(_scan_file, names, scales=w_list, settings=settings, reading=reading, pure=False)
         return c.gather(futures)
 

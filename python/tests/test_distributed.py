@@ -2,6 +2,13 @@
 
 from __future__ import annotations
 
+import subprocess
+import sys
+import time
+from collections.abc import Iterator
+from contextlib import contextmanager
+from pathlib import Path
+
 import pytest
 from test_scan import EUSTOCK, assert_table_matches, tool_table
 
@@ -44,3 +51,61 @@ def test_without_a_client_a_local_cluster_runs_the_scan(series_files):
     paths = [str(series_files["dax"]), str(series_files["sunspot"])]
     table = nongauss.distributed.scan_files(paths, [1, 12], trend_order=1)
     assert table.equals(nongauss.scan(paths, [1, 12], trend_order=1))
+
+
+@contextmanager
+def separate_cluster(tmp_path: Path, worker_python: list[str], workers: int = 2) -> Iterator:
+    """A scheduler and worker processes started as a user starts them, on
+    the loopback address, and a client connected to them."""
+    scheduler_file = tmp_path / "scheduler.json"
+    common = ["--host", "127.0.0.1", "--dashboard-address", "127.0.0.1:0"]
+    processes = [subprocess.Popen([sys.executable, "-m", "distributed.cli.dask_scheduler", "--port", "0",
+                                   "--scheduler-file", str(scheduler_file), *common],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)]
+    try:
+        for _ in range(workers):
+            processes.append(subprocess.Popen(
+                [*worker_python, "-m", "distributed.cli.dask_worker", "--scheduler-file", str(scheduler_file),
+                 "--nthreads", "1", "--no-nanny", *common],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        deadline = time.monotonic() + 60
+        while not scheduler_file.exists():
+            assert time.monotonic() < deadline, "the scheduler did not start"
+            time.sleep(0.1)
+        with distributed.Client(scheduler_file=str(scheduler_file), timeout=60) as c:
+            c.wait_for_workers(workers, timeout=60)
+            yield c
+    finally:
+        for p in reversed(processes):
+            p.terminate()
+        for p in processes:
+            try:
+                p.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                p.kill()
+
+
+def test_workers_started_as_separate_processes_run_the_scan(tmp_path, series_files):
+    paths = [str(series_files["dax"]), str(series_files["sunspot"])]
+    with separate_cluster(tmp_path, [sys.executable]) as c:
+        table = nongauss.distributed.scan_files(paths, [1, 12], client=c, trend_order=1)
+    assert table.equals(nongauss.scan(paths, [1, 12], trend_order=1))
+
+
+# Debian's interpreter in isolated mode sees Debian's dask but not the venv
+# that nongauss is installed in, as the workers Debian's dask-worker starts.
+SYSTEM_PYTHON = ["/usr/bin/python3", "-I"]
+
+
+def system_python_imports(module: str) -> bool:
+    probe = subprocess.run([*SYSTEM_PYTHON, "-c", f"import {module}"], capture_output=True)
+    return probe.returncode == 0
+
+
+@pytest.mark.skipif(not Path(SYSTEM_PYTHON[0]).exists() or not system_python_imports("distributed")
+                    or system_python_imports("nongauss"),
+                    reason="needs a system Python with dask.distributed and without nongauss")
+def test_workers_that_cannot_import_nongauss_give_an_error_not_a_hang(tmp_path):
+    with separate_cluster(tmp_path, SYSTEM_PYTHON) as c:
+        with pytest.raises(RuntimeError, match="cannot import the package 'nongauss'.*dask_worker"):
+            nongauss.distributed.scan_files(EUSTOCK, [1], client=c)
