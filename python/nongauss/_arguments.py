@@ -7,6 +7,7 @@ import operator
 from typing import Any
 
 import numpy as np
+import pandas as pd
 
 INT32_MAX = 2**31 - 1
 INT32_MIN = -(2**31)
@@ -57,17 +58,29 @@ def series_copy(values: Any, name: str = "x") -> np.ndarray:
 
     Takes a list or tuple of numbers, a numpy array of a real dtype (bool,
     integer or floating) or anything ``numpy.asarray`` turns into one, such
-    as a pandas Series. The caller's object is never written to, and the
-    copy shares no memory with it.
+    as a pandas Series. Missing values (``None``, ``pandas.NA`` in the
+    nullable ``Int64``, ``Float64`` and ``boolean`` columns, ``NaN``) become
+    NaN, the gaps of the analysis. The caller's object is never written to,
+    and the copy shares no memory with it.
     """
     if isinstance(values, (str, bytes)):
         raise TypeError(f"{name} must be a sequence of numbers, not {type(values).__name__}")
+    if isinstance(values, (pd.Series, pd.Index)):
+        values = values.array
+    if isinstance(values, pd.api.extensions.ExtensionArray) and values.dtype.kind in "biuf":
+        # pandas' nullable numbers: their missing values as NaN.
+        values = values.to_numpy(dtype=np.float64, na_value=np.nan)
     array = np.asarray(values)
     if array.dtype.kind == "O" and array.ndim == 1:
+        converted = np.empty(len(array), dtype=np.float64)
         for k, item in enumerate(array):
-            if not isinstance(item, numbers.Real):
-                raise TypeError(f"{name} must hold only real numbers; {name}[{k}] is {item!r}")
-        array = array.astype(np.float64)
+            if item is None or item is pd.NA:
+                converted[k] = np.nan
+            elif isinstance(item, numbers.Real):
+                converted[k] = float(item)
+            else:
+                raise TypeError(f"{name} must hold only real numbers or missing values; {name}[{k}] is {item!r}")
+        array = converted
     if array.dtype.kind not in "biuf":
         raise TypeError(f"{name} must hold real numbers, not values of dtype {array.dtype}")
     if array.ndim != 1:

@@ -38,6 +38,28 @@ def test_any_real_sequence_gives_the_float64_result(make):
     assert repr(nongauss.estimate(make(VALUES), **keywords)) == repr(nongauss.estimate(VALUES, **keywords))
 
 
+@pytest.mark.parametrize(
+    "make",
+    [
+        lambda v: [None if np.isnan(x) else x for x in v],
+        lambda v: pd.Series(v).astype("Int64"),
+        lambda v: pd.Series(v).astype("Float64"),
+        lambda v: pd.array([pd.NA if np.isnan(x) else x for x in v], dtype="Int64"),
+        lambda v: np.array([pd.NA if np.isnan(x) else x for x in v], dtype=object),
+    ],
+    ids=["None in a list", "Int64 Series", "Float64 Series", "Int64 array", "pd.NA in an object array"],
+)
+def test_missing_values_of_python_and_pandas_are_gaps(make):
+    gappy = VALUES.copy()
+    gappy[[5, 6, 300]] = np.nan
+    expected = nongauss.estimate(gappy, scale=3, gaps="split")
+    assert repr(nongauss.estimate(make(gappy), scale=3, gaps="split")) == repr(expected)
+    with pytest.raises(ValueError, match="x has 3 missing values .*, the first at index 5"):
+        nongauss.estimate(make(gappy), scale=3)
+    table = nongauss.scan({"gappy": make(gappy)}, [1, 3], gaps="split")
+    assert table.equals(nongauss.scan({"gappy": gappy}, [1, 3], gaps="split"))
+
+
 def test_unsigned_and_bool_dtypes_are_taken_as_their_values():
     u = np.arange(50, dtype=np.uint8) % 7
     assert repr(nongauss.estimate(u, scale=2)) == repr(nongauss.estimate(u.astype(float), scale=2))
@@ -84,7 +106,8 @@ def test_read_only_arrays_are_accepted():
         (VALUES + 1j, {}, TypeError, "x must hold real numbers, not values of dtype complex128"),
         (["1", "2"], {}, TypeError, "x must hold real numbers, not values of dtype <U1"),
         ("1 2 3", {}, TypeError, "x must be a sequence of numbers, not str"),
-        ([1.0, None, 2.0], {}, TypeError, "x must hold only real numbers"),
+        ([1.0, "2", None], {}, TypeError, "x must hold only real numbers or missing values; x[1] is '2'"),
+        ([1.0, None, 2.0], {}, ValueError, "missing"),
         (VALUES, {"scale": 700}, ValueError, ""),
         (VALUES, {"scale": 301, "trend_order": 1}, ValueError, "The data length is not enough!"),
         (VALUES, {"scale": 2, "freq": 1 << 30}, ValueError, "exceeds 2147483647"),
