@@ -331,6 +331,11 @@ TEST(ScanUsage, BadCommandLinesExitWithAMessageAndTheUsage) {
       {"--scales", "1", "--gaps", "skip", file.path()},
       {"--scales", "1", "--delimiter", "ab", file.path()},
       {"--scales", "1", "--delimiter", "", file.path()},
+      {"--scales", "1", "--delimiter", ".", file.path()},  // characters of numbers
+      {"--scales", "1", "--delimiter", "7", file.path()},
+      {"--scales", "1", "--delimiter", "-", file.path()},
+      {"--scales", "1", "--delimiter", "e", file.path()},
+      {"--scales", "1", "--delimiter", "N", file.path()},   // of nan and inf
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(::testing::PrintToString(args));

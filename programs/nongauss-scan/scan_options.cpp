@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include <limits>
 
@@ -213,6 +214,11 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
     } else if (name == "--delimiter") {
       if (value.size() != 1 || value[0] == '"' || value[0] == '#' || value[0] == '\n' || value[0] == '\r') {
         error = "--delimiter takes one character other than '\"', '#' and a line end, not '" + value + "'";
+        return ScanParse::error;
+      }
+      // A character that can stand inside a number would cut numbers apart.
+      if (std::strchr("0123456789.+-eEiInNfFaA", value[0]) != nullptr) {
+        error = "--delimiter cannot be '" + value + "', which can occur inside a number";
         return ScanParse::error;
       }
       o.delimiter = value[0];
