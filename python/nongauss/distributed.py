@@ -9,6 +9,7 @@ from __future__ import annotations
 
 import inspect
 import os
+import warnings
 from collections.abc import Iterable, Sequence
 from typing import Any, Optional, Union
 
@@ -46,8 +47,13 @@ def _check_workers(client: Any) -> None:
 
 
 def _scan_file(path: str, scales: list[int], settings: dict[str, Any],
-               reading: dict[str, Any]) -> list[dict[str, Any]]:
-    return scan_file_rows(path, scales, settings, reading)
+               reading: dict[str, Any]) -> tuple[list[dict[str, Any]], list[str]]:
+    """The rows of one file, and the warnings given while they were made:
+    a warning on a worker would otherwise stay in the worker's log."""
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        rows = scan_file_rows(path, scales, settings, reading)
+    return rows, [str(w.message) for w in caught]
 
 
 def scan_files(
@@ -78,7 +84,9 @@ def scan_files(
     -------
     pandas.DataFrame
         The rows of ``nongauss-scan`` on the same files and options, in the
-        same order.
+        same order. ``attrs["messages"]`` holds the messages of failed rows
+        and then the warnings the workers gave (which are also issued here,
+        as ``scan`` issues them).
 
     Raises
     ------
@@ -100,7 +108,7 @@ def scan_files(
     if not names:
         raise ValueError("paths is empty")
 
-    def run(c: Any) -> list[list[dict[str, Any]]]:
+    def run(c: Any) -> list[tuple[list[dict[str, Any]], list[str]]]:
         _check_workers(c)
         futures = c.map(_scan_file, names, scales=w_list, settings=settings, reading=reading, pure=False)
         return c.gather(futures)
@@ -111,5 +119,10 @@ def scan_files(
         # A cluster for this call only: its dashboard on any free port.
         with LocalCluster(dashboard_address=":0") as cluster, Client(cluster) as own_client:
             per_file = run(own_client)
-    rows = [row for file_rows in per_file for row in file_rows]
-    return rows_table(rows, table_columns(settings))
+    rows = [row for file_rows, _ in per_file for row in file_rows]
+    table = rows_table(rows, table_columns(settings))
+    notes = [note for _, file_notes in per_file for note in file_notes]
+    for note in notes:
+        warnings.warn(note, RuntimeWarning, stacklevel=2)
+    table.attrs["messages"] = [*table.attrs["messages"], *notes]
+    return table

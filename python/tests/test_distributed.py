@@ -42,6 +42,26 @@ def test_scan_files_equals_scan(client, series_files):
     assert table.equals(expected)
 
 
+def test_warnings_on_the_workers_reach_the_client(series_files, monkeypatch):
+    import nongauss._scan
+
+    read_file = nongauss._scan.read_file
+
+    def truncating(name):
+        status, message, _, error_number, values = read_file(name)
+        return status, message, "insufficient memory, truncating input at row 100\n", error_number, values[:100]
+
+    # Workers in this process see the patched reader.
+    monkeypatch.setattr(nongauss._scan, "read_file", truncating)
+    path = str(series_files["dax"])
+    with distributed.LocalCluster(n_workers=1, processes=False, dashboard_address=None) as cluster, \
+            distributed.Client(cluster) as c:
+        with pytest.warns(RuntimeWarning, match="truncating input at row 100"):
+            table = nongauss.distributed.scan_files([path], [1], client=c)
+    assert table.attrs["messages"] == [f"{path}: insufficient memory, truncating input at row 100"]
+    assert table["K"].tolist() == [100]
+
+
 def test_unknown_options_are_refused(client):
     with pytest.raises(TypeError, match="unknown options"):
         nongauss.distributed.scan_files(EUSTOCK, [1], client=client, scale=3)
