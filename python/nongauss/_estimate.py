@@ -33,6 +33,11 @@ class Estimate:
         The number of increments.
     zeros : int
         Increments exactly 0 after centring.
+    missing : int
+        Gaps in the series (0 without any).
+    segments : int
+        Segments between gaps that gave at least one increment (1 for a
+        series without gaps).
     """
 
     lambda_: float
@@ -40,6 +45,8 @@ class Estimate:
     mu3: float
     K: int
     zeros: int
+    missing: int = 0
+    segments: int = 1
 
 
 def estimate(
@@ -90,7 +97,8 @@ def estimate(
     Returns
     -------
     Estimate
-        ``lambda_``, ``lambda2``, ``mu3``, ``K`` and ``zeros``.
+        ``lambda_``, ``lambda2``, ``mu3``, ``K``, ``zeros``, and the
+        ``missing`` values and ``segments`` used.
 
     Raises
     ------
@@ -134,4 +142,6 @@ def estimate(
         mu3=result["mu3"],
         K=result["K"],
         zeros=result["zeros"],
+        missing=result["missing"],
+        segments=result["segments"],
     )

@@ -53,6 +53,7 @@ def test_missing_values_of_python_and_pandas_are_gaps(make):
     gappy = VALUES.copy()
     gappy[[5, 6, 300]] = np.nan
     expected = nongauss.estimate(gappy, scale=3, gaps="split")
+    assert (expected.missing, expected.segments) == (3, 3)
     assert repr(nongauss.estimate(make(gappy), scale=3, gaps="split")) == repr(expected)
     with pytest.raises(ValueError, match="x has 3 missing values .*, the first at index 5"):
         nongauss.estimate(make(gappy), scale=3)
