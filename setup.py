@@ -18,7 +18,7 @@ ROOT = Path(__file__).resolve().parent
 LIBRARY_FOLDERS = ["lib/numeric", "lib/input", "lib/engine"]
 
 # Libraries the library links against, as for the linker's -l.
-LINK_LIBRARIES: list[str] = ["fftw3", "z"]
+LINK_LIBRARIES: list[str] = ["fftw3", "z", "gsl", "gslcblas"]
 
 # As in CMakeLists.txt: no fused multiply-adds, no reassociation.
 COMPILE_FLAGS = ["-O2", "-ffp-contract=off", "-fno-fast-math"]
