@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "file_labels.h"
+
 namespace nongauss {
 
 namespace {
@@ -20,20 +22,18 @@ struct Curve {
   std::vector<PLFLT> lo, hi, null_hi;
 };
 
-// The files' curves in table order; rows of one file are contiguous.
+// The files' curves in table order; rows of one file are contiguous. The
+// legend names each by the shortest ending of its path that tells it from
+// the others.
 std::vector<Curve> collect_curves(const std::vector<ScanRow>& rows) {
   std::vector<Curve> curves;
+  std::vector<std::string> files;
   const std::string* current = nullptr;
   for (const ScanRow& row : rows) {
     if (current == nullptr || row.file != *current) {
       current = &row.file;
-      Curve c;
-      // The legend shows the file name without its directory and suffix.
-      std::string label = row.file.substr(row.file.find_last_of('/') + 1);
-      const std::size_t dot = label.find_last_of('.');
-      if (dot != std::string::npos && dot > 0) label.erase(dot);
-      c.label = label;
-      curves.push_back(c);
+      files.push_back(row.file);
+      curves.emplace_back();
     }
     if (row.status != Status::ok) continue;
     curves.back().log_w.push_back(std::log10(static_cast<PLFLT>(row.scale)));
@@ -42,6 +42,8 @@ std::vector<Curve> collect_curves(const std::vector<ScanRow>& rows) {
     curves.back().hi.push_back(row.lambda_hi);
     curves.back().null_hi.push_back(row.null_hi);
   }
+  const std::vector<std::string> labels = distinct_file_labels(files);
+  for (std::size_t i = 0; i < curves.size(); ++i) curves[i].label = labels[i];
   curves.erase(std::remove_if(curves.begin(), curves.end(), [](const Curve& c) { return c.lambda.empty(); }),
                curves.end());
   return curves;
