@@ -25,8 +25,11 @@ def test_one_line_per_file_on_a_log_axis(ax):
     table = nongauss.scan(EUSTOCK + ["absent.txt"], [1, 2, 5, 10, 20])
     assert nongauss.plot(table, ax=ax) is ax
     assert ax.get_xscale() == "log"
-    assert [line.get_label() for line in ax.get_lines()] == EUSTOCK
+    assert [line.get_label() for line in ax.get_lines()] == [p.split("/")[-1][:-4] for p in EUSTOCK]
     assert np.array_equal(ax.get_lines()[0].get_xdata(), [1, 2, 5, 10, 20])
+    assert (ax.get_xlabel(), ax.get_ylabel()) == ("scale W", "non-Gaussianity parameter λ")
+    ax.figure.canvas.draw()
+    assert {"1", "10"} <= {t.get_text() for t in ax.get_xticklabels()}
 
 
 def test_bands_and_error_bars_when_present(ax):
@@ -46,3 +49,21 @@ def test_a_new_figure_without_axes():
 def test_a_table_without_the_columns_is_refused():
     with pytest.raises(ValueError, match="lacks the columns"):
         nongauss.plot(pd.DataFrame({"W": [1]}))
+
+
+@pytest.mark.parametrize(
+    "paths, labels",
+    [
+        (["data/s01/rr.csv", "data/s02/rr.csv"], ["s01/rr", "s02/rr"]),
+        (["a/s01/rr.csv", "b/s01/rr.csv", "c/x.csv"], ["a/s01/rr", "b/s01/rr", "x"]),
+        (["x.csv.gz"], ["x"]),
+        (["rr.csv", "rr.txt", "q/x.csv"], ["rr.csv", "rr.txt", "x"]),
+        (["/abs/path//run.1.tsv", "run.tsv"], ["path/run", "run"]),
+        (["dir/.hidden.txt"], [".hidden"]),
+        (["same/f.txt", "same/f.txt"], ["same/f", "same/f"]),
+    ],
+)
+def test_legend_labels_tell_files_apart_as_the_scans_do(paths, labels):
+    from nongauss._plot import file_labels
+
+    assert file_labels(paths) == labels
