@@ -81,11 +81,10 @@ long detrended_pass(const WindowFitPlan& plan, Vector x, int N, double mean, boo
   // positions of a chunk start the next one.
   const long chunk = std::min(windows, std::max<long>(kWindowGroup, (1L << 15) / n / kWindowGroup * kWindowGroup));
   const long buffer_size = (chunk + 1) * n;
-  Vector buffer_block = vector(1, buffer_size);
+  const VectorBlock buffer_block = vector_block(1, buffer_size);
   double* buffer = buffer_block.at(1);
   // Downwards, a chunk's increments are made in `scratch` and then stored.
-  const long scratch_size = downwards ? chunk * n : 0;
-  Vector scratch_block = downwards ? vector(1, scratch_size) : Vector();
+  const VectorBlock scratch_block = downwards ? vector_block(1, chunk * n) : VectorBlock();
   ProfileCursor profile{x.at(1), N, mean, from_end};
   // The increments of the previous chunk, still in cache, are added to the
   // sum while the next chunk's profile is formed.
@@ -114,8 +113,6 @@ long detrended_pass(const WindowFitPlan& plan, Vector x, int N, double mean, boo
   }
   for (long j = 0; j < pending_count; ++j) running += pending[j];
   if (sum != nullptr) *sum = running;
-  if (downwards) release_vector(scratch_block, 1, scratch_size);
-  release_vector(buffer_block, 1, buffer_size);
   return k;
 }
 
@@ -140,7 +137,6 @@ long detrended_increments_less_mean(Vector x, int N, double mean, int n, int ma,
       k = detrended_pass(plan, x, N, mean, true, d, k, sum, false);
     }
   }
-  release_window_fit_plan(plan);
   return k;
 }
 
