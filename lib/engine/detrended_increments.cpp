@@ -34,7 +34,11 @@ struct ProfileCursor {
   // Forms the next `count` positions into out[0..count-1] and meanwhile adds
   // pending[0..pending_count-1] to `sum` in order: the two chains of
   // additions are independent, so the processor runs them side by side.
-  void fill(double* out, long count, const double* pending, long pending_count, double& sum) {
+  //
+  // Not inlined: inside the pass, whose doubles live across the fit's calls,
+  // the compiler kept the running profile and the mean on the stack through
+  // the whole loop, a store and two loads per position.
+  [[gnu::noinline]] void fill(double* out, long count, const double* pending, long pending_count, double& sum) {
     long k = 0;
     if (done == 0 && count > 0) {
       last = (from_end ? x[N - 1] : x[0]) - mean;
