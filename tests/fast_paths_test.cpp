@@ -438,20 +438,27 @@ void expect_same_estimate(const Result& got, const Estimate& want, const std::st
   EXPECT_EQ(got.zeros, want.zeros) << what;
 }
 
-TEST(Estimate, FewerPassesGiveTheSameMu3AndLambda) {
-  std::mt19937_64 rng(16);
-  std::vector<Case> cases = random_detrended_cases(60, rng);
-  for (int t = 0; t < 40; ++t) {  // plain increments, n = 1 included
+// `count` cases of plain increments, n = 1 every third time, otherwise up to
+// max_n, with N - n from min_extra to max_extra.
+void append_plain_cases(std::vector<Case>& cases, int count, int max_n, int min_extra, int max_extra,
+                        std::mt19937_64& rng) {
+  for (int t = 0; t < count; ++t) {
     Case c;
     c.shape = kShapes[t % 5];
-    c.n = t % 3 == 0 ? 1 : std::uniform_int_distribution<int>(1, 300)(rng);
-    c.N = c.n + std::uniform_int_distribution<int>(0, 2000)(rng);
+    c.n = t % 3 == 0 ? 1 : std::uniform_int_distribution<int>(1, max_n)(rng);
+    c.N = c.n + std::uniform_int_distribution<int>(min_extra, max_extra)(rng);
     c.ma = 1;
     c.fit_method = 1;
     c.backward = t % 3 == 0;
     c.median = t % 2 == 0;
     cases.push_back(c);
   }
+}
+
+TEST(Estimate, FewerPassesGiveTheSameMu3AndLambda) {
+  std::mt19937_64 rng(16);
+  std::vector<Case> cases = random_detrended_cases(60, rng);
+  append_plain_cases(cases, 40, 300, 0, 2000, rng);
   // Detrended series long enough for the profile to be formed in several
   // chunks: the mean of the increments is summed chunk by chunk, and the
   // increments are stored in the series' own storage, all of them without
@@ -483,16 +490,7 @@ TEST(Estimate, FewerPassesGiveTheSameMu3AndLambda) {
 TEST(Estimate, LogsKeptInTimeOrderAreThoseOfTheReferenceIncrements) {
   std::mt19937_64 rng(20);
   std::vector<Case> cases = random_detrended_cases(20, rng);
-  for (int t = 0; t < 10; ++t) {
-    Case c;
-    c.shape = kShapes[t % 5];
-    c.n = t % 3 == 0 ? 1 : std::uniform_int_distribution<int>(1, 50)(rng);
-    c.N = c.n + std::uniform_int_distribution<int>(1, 500)(rng);
-    c.ma = 1;
-    c.fit_method = 1;
-    c.median = t % 2 == 0;
-    cases.push_back(c);
-  }
+  append_plain_cases(cases, 10, 50, 1, 500, rng);
   for (Case c : cases) {
     for (bool median : {false, true}) {
       c.median = median;
