@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
     // so lambda2 itself, and p_value is 1 there by construction.
     ScanSettings iaaft = size;
     iaaft.scales = {8, 64};
-    iaaft.surrogate_kind = ScanSettings::SurrogateKind::iaaft;
+    iaaft.surrogate_kind = SurrogateKind::iaaft;
     rate = rejection_rates(iaaft_R, threads, 3, iaaft, ar1);
     for (std::size_t k = 0; k < rate.size(); ++k)
       report("size, iaaft", "AR(1) phi 0.8, W = " + std::to_string(iaaft.scales[k]), iaaft_R, rate[k], 0.03, 0.08,

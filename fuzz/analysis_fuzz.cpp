@@ -2,8 +2,8 @@
 // mean removal, increments (plain or detrended, either fit, with or without
 // the backward pass), centring on the mean or the median, and the estimate.
 // The fast paths the run takes (build_increments, the one-logarithm
-// estimate, estimate_at_scale) must give bit for bit what the
-// straightforward routines give.
+// estimate, analyse_at_scale consuming the series as the tool does) must
+// give bit for bit what the straightforward routines give.
 //
 // Input layout: five option bytes, then the series.
 //   byte 0: W - 1 (low 4 bits)     byte 1: f - 1 (low 2 bits)
@@ -15,8 +15,9 @@
 //           1: one signed byte per value (many equal values and exact zeros)
 //           2: two bytes per value, a signed 16-bit integer over 256
 //           3: one byte per value indexing a table of extreme values
-// Option sets that series_long_enough rejects are skipped: for them the
-// tool ends with a fatal report, which the black-box tests cover. The
+// Option sets whose series the scan lists as too short are skipped: for
+// them the tool ends with a fatal report (or K = 0), which the black-box
+// tests cover. The
 // library's analyse must give the run's numbers and leave its input alone.
 #include <bit>
 #include <cmath>
@@ -27,10 +28,10 @@
 #include <limits>
 #include <vector>
 
-#include "engine/analysis.h"
 #include "engine/detrended_increments.h"
 #include "engine/estimate.h"
 #include "engine/increments.h"
+#include "engine/scale_pipeline.h"
 #include "nongauss/nongauss.h"
 #include "numeric/arrays.h"
 #include "reference/detrended_increments_reference.h"
@@ -114,7 +115,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   nongauss::Vector x = nongauss::vector(1, N);
   for (int i = 1; i <= N; ++i) x[i] = raw[i];
   nongauss::remove_mean(x, N);
-  if (!nongauss::series_long_enough(N, options)) {
+  nongauss::Options public_options;
+  public_options.scale = scale;
+  public_options.sampling_freq = freq;
+  public_options.trend_order = order;
+  public_options.fit = options.fit;
+  public_options.backward = options.backward;
+  public_options.median = median;
+  const nongauss::ScaleRequest listing{public_options, nongauss::LengthRule::listing, false};
+  if (nongauss::plan_scale(nongauss::ScaleSeries{x, N, nullptr, nongauss::SeriesUse::share}, listing).result.status !=
+      nongauss::Status::ok) {
     nongauss::release_vector(raw, 1, N);
     nongauss::release_vector(x, 1, N);
     return 0;
@@ -155,21 +165,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The run's own path from the series as read.
   for (int i = 1; i <= N; ++i) x[i] = raw[i];
-  const double mean = nongauss::series_mean(x, N);
-  check(same(nongauss::estimate_at_scale(x, N, mean, options, median, d, nullptr), want),
+  nongauss::ScaleWorkspace work;
+  const nongauss::Result run =
+      nongauss::analyse_at_scale(nongauss::ScaleSeries{x, N, nullptr, nongauss::SeriesUse::consume},
+                                 nongauss::ScaleRequest{public_options, nongauss::LengthRule::tool, false}, work, nullptr);
+  check(run.status == nongauss::Status::ok && same(run.mu3, want.mu3) && same(run.lambda, want.lambda),
         "the run's estimate differs");
 
   // The library's entry point, from the caller's values, which it must
   // leave as they were.
   std::vector<double> values(raw.at(1), raw.at(1) + N);
   const std::vector<double> before = values;
-  nongauss::Options public_options;
-  public_options.scale = scale;
-  public_options.sampling_freq = freq;
-  public_options.trend_order = order;
-  public_options.fit = options.fit;
-  public_options.backward = options.backward;
-  public_options.median = median;
   const nongauss::Result r = nongauss::analyse(values, public_options);
   check(r.status == nongauss::Status::ok, "analyse failed where the run succeeds");
   check(same(r.mu3, want.mu3) && same(r.lambda, want.lambda), "analyse differs from the run");

@@ -83,7 +83,7 @@ py::list analyse_scales(DoubleArray values, const std::vector<int>& scales, int 
   settings.jobs = jobs < 1 ? 1 : jobs;
   settings.surrogates = surrogates;
   settings.surrogate_kind =
-      iaaft ? nongauss::ScanSettings::SurrogateKind::iaaft : nongauss::ScanSettings::SurrogateKind::phase;
+      iaaft ? nongauss::SurrogateKind::iaaft : nongauss::SurrogateKind::phase;
   settings.bootstrap = bootstrap;
   settings.level = level;
   settings.seed = seed;

@@ -1,12 +1,17 @@
-// One-based arrays: block layout, index mapping, views, refusals, and the
-// fatal report through which every refusal ends the process.
+// One-based arrays: block layout, index mapping, refusals, the fatal report
+// through which every refusal ends the process, and the owners that give
+// blocks back.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "numeric/arrays.h"
 #include "numeric/fatal_error.h"
 #include "support/fatal_exit.h"
+#include "support/heap_log.h"
 
 namespace nongauss {
 namespace {
@@ -55,9 +60,6 @@ TEST(Vector, NonPositiveElementCountsAreRefused) {
                 std::string(kFatal) + "allocation failure in vector\\(\\)\n");
   }
   EXPECT_EXIT(FATAL_EXIT(ivector(1, -1)), ::testing::ExitedWithCode(1), "allocation failure in ivector\\(\\)\n");
-  EXPECT_EXIT(FATAL_EXIT(cvector(1, -1)), ::testing::ExitedWithCode(1), "allocation failure in cvector\\(\\)\n");
-  EXPECT_EXIT(FATAL_EXIT(lvector(1, -1)), ::testing::ExitedWithCode(1), "allocation failure in lvector\\(\\)\n");
-  EXPECT_EXIT(FATAL_EXIT(dvector(1, -1)), ::testing::ExitedWithCode(1), "allocation failure in dvector\\(\\)\n");
   // A count whose byte size does not fit is refused the same way.
   EXPECT_EXIT(FATAL_EXIT(vector(1, 1L << 62)), ::testing::ExitedWithCode(1), "allocation failure in vector\\(\\)\n");
 }
@@ -74,67 +76,61 @@ TEST(Matrix, ElementsAreOneContiguousRowMajorRun) {
   release_matrix(m, 1, 3, 1, 2);
 
   // Arbitrary bounds map the same way: [row_low][col_low] is the first element.
-  IMatrix im = intmatrix(-1, 1, 3, 5);
+  Matrix im = matrix(-1, 1, 3, 5);
   EXPECT_EQ(&im[0][3], &im[-1][5] + 1);
   EXPECT_EQ(&im[1][5], &im[-1][3] + 8);
-  release_intmatrix(im, -1, 1, 3, 5);
+  release_matrix(im, -1, 1, 3, 5);
 
   Matrix one = matrix(1, 1, 1, 1);
   one[1][1] = 7;
   EXPECT_EQ(one[1][1], 7);
-  release_dblmatrix(one, 1, 1, 1, 1);
+  release_matrix(one, 1, 1, 1, 1);
 }
 
 TEST(Matrix, RefusalsNameTheBlockAndTheMatrixRoutine) {
   const long huge = 1L << 62;
   EXPECT_EXIT(FATAL_EXIT(matrix(1, 2, 1, huge)), ::testing::ExitedWithCode(1), "allocation failure 2 in matrix\\(\\)\n");
-  // dblmatrix and intmatrix report as matrix() does.
-  EXPECT_EXIT(FATAL_EXIT(dblmatrix(1, 2, 1, huge)), ::testing::ExitedWithCode(1), "allocation failure 2 in matrix\\(\\)\n");
-  EXPECT_EXIT(FATAL_EXIT(intmatrix(1, 2, 1, huge)), ::testing::ExitedWithCode(1), "allocation failure 2 in matrix\\(\\)\n");
   EXPECT_EXIT(FATAL_EXIT(matrix(1, huge, 1, 2)), ::testing::ExitedWithCode(1), "allocation failure 1 in matrix\\(\\)\n");
   // A matrix without rows has no place for its first row.
   EXPECT_EXIT(FATAL_EXIT(matrix(1, 0, 1, 2)), ::testing::ExitedWithCode(1), "allocation failure 1 in matrix\\(\\)\n");
 }
 
-TEST(Views, SubmatrixAndConvertMatrixShareElements) {
-  Matrix m = matrix(1, 4, 1, 4);
-  for (int i = 1; i <= 4; ++i)
-    for (int j = 1; j <= 4; ++j) m[i][j] = 10 * i + j;
-  // Old rows 2..3, columns from 3, seen as rows 1.., columns from 1.
-  Matrix view = submatrix(m, 2, 3, 3, 4, 1, 1);
-  EXPECT_EQ(view[1][1], 23);
-  EXPECT_EQ(view[2][2], 34);
-  view[2][1] = -1;
-  EXPECT_EQ(m[3][3], -1);
-  release_submatrix(view, 1, 2, 1, 2);
-  // An empty row range still gets its one-pointer block.
-  Matrix none = submatrix(m, 2, 1, 1, 4, 1, 1);
-  release_submatrix(none, 1, 0, 1, 4);
-  release_matrix(m, 1, 4, 1, 4);
-
-  double flat[6] = {0, 1, 2, 3, 4, 5};
-  Matrix f = convert_matrix(flat, 1, 2, 0, 2);
-  EXPECT_EQ(&f[1][0], &flat[0]);
-  EXPECT_EQ(f[2][1], 4);
-  release_convert_matrix(f, 1, 2, 0, 2);
-  Matrix single = convert_matrix(flat, 5, 5, 1, 6);
-  EXPECT_EQ(single[5][6], 5);
-  release_convert_matrix(single, 5, 5, 1, 6);
+// An owner gives its block back when a FatalError passes through its scope,
+// and a matrix whose element block is refused gives back its row handles:
+// nothing the toolkit requested stays live.
+TEST(ArrayBlock, OwnedBlocksAreGivenBackWhenAFatalErrorPassesThrough) {
+  auto& log = testing::heap_log;
+  log.reset();
+  std::string message;
+  try {
+    const VectorBlock v = vector_block(1, 8);
+    v[8] = 1.0;
+    const IVectorBlock iv = ivector_block(0, 3);
+    const MatrixBlock m = matrix_block(1, 3, 1, 3);
+    EXPECT_EQ(log.live.size(), 4u);
+    MatrixBlock refused = matrix_block(1, 2, 1, 1L << 62);
+  } catch (const FatalError& e) {
+    message = e.message();
+  }
+  EXPECT_EQ(message, "allocation failure 2 in matrix()");
+  EXPECT_EQ(log.requests, 5);  // the refused element block is never requested
+  EXPECT_TRUE(log.live.empty());
 }
 
-TEST(Tensor, ElementsFollowRowColumnDepthOrder) {
-  Tensor3 t = f3tensor(1, 2, 0, 2, 1, 4);
-  const double* first = &t[1][0][1];
-  for (int i = 1; i <= 2; ++i)
-    for (int j = 0; j <= 2; ++j)
-      for (int k = 1; k <= 4; ++k) {
-        t[i][j][k] = 100 * i + 10 * j + k;
-        EXPECT_EQ(&t[i][j][k], first + ((i - 1) * 3 + j) * 4 + (k - 1));
-      }
-  release_f3tensor(t, 1, 2, 0, 2, 1, 4);
-  EXPECT_EXIT(FATAL_EXIT(f3tensor(1, 2, 1, 2, 1, 1L << 62)), ::testing::ExitedWithCode(1),
-              "allocation failure 3 in f3tensor\\(\\)\n");
-  EXPECT_EXIT(FATAL_EXIT(f3tensor(1, 0, 1, 2, 1, 2)), ::testing::ExitedWithCode(1), "allocation failure 1 in f3tensor\\(\\)\n");
+TEST(ArrayBlock, MovesKeepOneOwnerAndResetReleasesOnce) {
+  auto& log = testing::heap_log;
+  log.reset();
+  VectorBlock a = vector_block(1, 4);
+  const double* block = a.origin();
+  VectorBlock b = std::move(a);
+  EXPECT_EQ(a.origin(), nullptr);
+  EXPECT_EQ(b.origin(), block);
+  a = vector_block(1, 2);
+  a = std::move(b);  // a's own block is released first
+  EXPECT_EQ(log.events, (std::vector<std::string>{"request 1: 40 bytes", "request 2: 24 bytes", "release 2"}));
+  a.reset();
+  a.reset();
+  EXPECT_TRUE(log.live.empty());
 }
 
 }  // namespace

@@ -30,15 +30,12 @@ std::vector<double> mean_removed(const std::vector<double>& v) {
 
 std::vector<double> increments_of(const std::vector<double>& series, int n, int ma, int method, bool backward) {
   const int N = static_cast<int>(series.size());
-  Vector x = vector(1, N);
+  // Owned, so that a fatal error gives the blocks back on its way out.
+  const VectorBlock x = vector_block(1, N);
   for (int i = 1; i <= N; ++i) x[i] = series[i - 1];
-  const long capacity = 2L * (N - n) + 2;
-  Vector d = vector(1, capacity);
+  const VectorBlock d = vector_block(1, 2L * (N - n) + 2);
   const int K = detrended_increments(x, N, n, ma, testing::fit_of_code(method), backward, d, nullptr);
-  std::vector<double> out(d.at(1), d.at(1) + K);
-  release_vector(d, 1, capacity);
-  release_vector(x, 1, N);
-  return out;
+  return std::vector<double>(d.at(1), d.at(1) + K);
 }
 
 void expect_near_all(const std::vector<double>& got, const std::vector<double>& want, double tol) {

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/analysis.h"
 #include "engine/detrended_increments.h"
 #include "engine/estimate.h"
 #include "engine/gaussj_replay.h"
 #include "engine/increments.h"
+#include "engine/scale_pipeline.h"
 #include "engine/sliding_sums.h"
 #include "engine/window_fit_plan.h"
 #include "numeric/arrays.h"
@@ -141,8 +141,8 @@ TEST(SlidingSums, EveryLaneWidthGivesTheLoopsSums) {
   for (int i = 0; i < 320; ++i) x[i] = -0.0;
   for (int i = 320; i < 400; ++i) x[i] = i % 2 ? -0.0 : 0.0;
   for (int i = 800; i < 820; ++i) x[i] = (i % 3 ? 1 : -1) * 1.5e308;
-  for (SumLanes lanes : {SumLanes::avx512, SumLanes::avx2, SumLanes::sse2}) {
-    if (!sum_lanes_available(lanes)) continue;
+  for (InstructionSet lanes : {InstructionSet::avx512f, InstructionSet::avx2, InstructionSet::baseline}) {
+    if (!instruction_set_available(lanes)) continue;
     for (int n : sizes) {
       for (long count : counts) {
         for (long offset : {0L, 3L, 300L, 780L}) {
@@ -151,7 +151,7 @@ TEST(SlidingSums, EveryLaneWidthGivesTheLoopsSums) {
           std::vector<double> got(count);
           sliding_sums_with(lanes, window.data(), count, n, got.data());
           expect_same_bits(got, loop_sums(window, count, n),
-                           "lanes " + std::to_string(static_cast<int>(lanes)) + " n " + std::to_string(n) +
+                           std::string(instruction_set_name(lanes)) + " n " + std::to_string(n) +
                                " count " + std::to_string(count) + " offset " + std::to_string(offset));
         }
       }
@@ -233,7 +233,6 @@ TEST(GaussjReplay, GivesGaussjsSolutionForEveryRightHandSide) {
       replay_gaussj(record, b.data());
       expect_same_bits(b, want, "right-hand side " + std::to_string(trial));
     }
-    release_gaussj_record(record);
     release_matrix(recorded, 1, n, 1, n);
   }
 }
@@ -280,9 +279,9 @@ TEST(WindowFitPlan, EveryWindowOfAGroupMatchesTheToolkitFitWithAndWithoutTables)
           // `count` windows n positions apart.
           std::vector<double> y = make_series(shape, static_cast<long>(count + 1) * s.n, rng);
           for (std::size_t j = 1; j < y.size(); ++j) y[j] = y[j - 1] + y[j];
-          for (FitIsa isa : {FitIsa::avx2, FitIsa::baseline}) {
-            if (!fit_isa_available(isa)) continue;
-            const std::string which = isa == FitIsa::avx2 ? "avx2 " : "baseline ";
+          for (InstructionSet isa : {InstructionSet::avx2, InstructionSet::baseline}) {
+            if (!instruction_set_available(isa)) continue;
+            const std::string which = std::string(instruction_set_name(isa)) + " ";
             std::vector<double> got(static_cast<std::size_t>(count) * s.n);
             fit_windows_with(isa, plan, y.data(), count, got.data());
             for (int g = 0; g < count; ++g) {
@@ -292,7 +291,6 @@ TEST(WindowFitPlan, EveryWindowOfAGroupMatchesTheToolkitFitWithAndWithoutTables)
             }
           }
         }
-        release_window_fit_plan(plan);
       }
     }
   }
@@ -381,7 +379,6 @@ TEST(DetrendedIncrements, PassPositionsPast2To31) {
       expect_same_bits(far_block, want.head(K), "increments");
       expect_same_bits(sum, want_sum, "sum");
     }
-    release_window_fit_plan(plan);
   }
 }
 
@@ -415,28 +412,53 @@ Estimate stepwise_estimate(const std::vector<double>& series, const Case& c, int
   return log_moment_estimate(d.get(), K);
 }
 
-// The run's single call, from the raw series and its mean.
-Estimate run_estimate(const std::vector<double>& raw, const Case& c, int trend_order) {
-  OwnedVector x(raw);
-  OwnedVector d(increment_capacity(c.N, c.n));
-  const double mean = series_mean(x.get(), c.N);
-  return estimate_at_scale(x.get(), c.N, mean, options_of(c, trend_order), c.median, d.get(), nullptr);
+// The one per-scale routine: with SeriesUse::consume from the raw series,
+// as the command line runs it; with SeriesUse::share from the mean-removed
+// series, as the scan's workers run it.
+Result pipeline_result(std::vector<double> series, const Case& c, int trend_order, SeriesUse use,
+                       bool keep_logs = false, std::vector<double>* logs = nullptr) {
+  const ScaleSeries s{Vector(series.data(), 1), c.N, nullptr, use};
+  Options o;
+  o.scale = c.n;
+  o.trend_order = trend_order;
+  o.fit = testing::fit_of_code(c.fit_method);
+  o.backward = c.backward;
+  o.median = c.median;
+  ScaleWorkspace work;
+  const Result r = analyse_at_scale(s, ScaleRequest{o, LengthRule::tool, keep_logs}, work, nullptr);
+  if (logs != nullptr) logs->assign(work.logs().begin(), work.logs().end());
+  return r;
 }
 
-TEST(Estimate, FewerPassesGiveTheSameMu3AndLambda) {
-  std::mt19937_64 rng(16);
-  std::vector<Case> cases = random_detrended_cases(60, rng);
-  for (int t = 0; t < 40; ++t) {  // plain increments, n = 1 included
+void expect_same_estimate(const Result& got, const Estimate& want, const std::string& what) {
+  ASSERT_EQ(got.status, Status::ok) << what << ": " << got.message;
+  expect_same_bits(got.mu3, want.mu3, "mu3, " + what);
+  expect_same_bits(got.lambda, want.lambda, "lambda, " + what);
+  EXPECT_EQ(got.increments, want.increments) << what;
+  EXPECT_EQ(got.zeros, want.zeros) << what;
+}
+
+// `count` cases of plain increments, n = 1 every third time, otherwise up to
+// max_n, with N - n from min_extra to max_extra.
+void append_plain_cases(std::vector<Case>& cases, int count, int max_n, int min_extra, int max_extra,
+                        std::mt19937_64& rng) {
+  for (int t = 0; t < count; ++t) {
     Case c;
     c.shape = kShapes[t % 5];
-    c.n = t % 3 == 0 ? 1 : std::uniform_int_distribution<int>(1, 300)(rng);
-    c.N = c.n + std::uniform_int_distribution<int>(0, 2000)(rng);
+    c.n = t % 3 == 0 ? 1 : std::uniform_int_distribution<int>(1, max_n)(rng);
+    c.N = c.n + std::uniform_int_distribution<int>(min_extra, max_extra)(rng);
     c.ma = 1;
     c.fit_method = 1;
     c.backward = t % 3 == 0;
     c.median = t % 2 == 0;
     cases.push_back(c);
   }
+}
+
+TEST(Estimate, FewerPassesGiveTheSameMu3AndLambda) {
+  std::mt19937_64 rng(16);
+  std::vector<Case> cases = random_detrended_cases(60, rng);
+  append_plain_cases(cases, 40, 300, 0, 2000, rng);
   // Detrended series long enough for the profile to be formed in several
   // chunks: the mean of the increments is summed chunk by chunk, and the
   // increments are stored in the series' own storage, all of them without
@@ -457,11 +479,41 @@ TEST(Estimate, FewerPassesGiveTheSameMu3AndLambda) {
     const Estimate stepwise = stepwise_estimate(series, c, c.ma - 1);
     expect_same_bits(stepwise.mu3, want.mu3, "mu3, step by step");
     expect_same_bits(stepwise.lambda, want.lambda, "lambda, step by step");
-    const Estimate run = run_estimate(raw, c, c.ma - 1);
-    expect_same_bits(run.mu3, want.mu3, "mu3, estimate_at_scale");
-    expect_same_bits(run.lambda, want.lambda, "lambda, estimate_at_scale");
-    EXPECT_EQ(run.increments, want.increments);
-    EXPECT_EQ(run.zeros, want.zeros);
+    expect_same_estimate(pipeline_result(raw, c, c.ma - 1, SeriesUse::consume), want, "consuming pipeline");
+    expect_same_estimate(pipeline_result(series, c, c.ma - 1, SeriesUse::share), want, "sharing pipeline");
+  }
+}
+
+// The bootstrap's input: the logarithms of the centred increments in time
+// order, about the centre the estimate uses, while the estimate itself
+// stays that of the run (for the median, summed in sorted order).
+TEST(Estimate, LogsKeptInTimeOrderAreThoseOfTheReferenceIncrements) {
+  std::mt19937_64 rng(20);
+  std::vector<Case> cases = random_detrended_cases(20, rng);
+  append_plain_cases(cases, 10, 50, 1, 500, rng);
+  for (Case c : cases) {
+    for (bool median : {false, true}) {
+      c.median = median;
+      SCOPED_TRACE(c.name());
+      const std::vector<double> series = mean_removed(make_series(c.shape, c.N, rng));
+      OwnedVector x(series);
+      OwnedVector d(increment_capacity(c.N, c.n));
+      const int trend_order = c.ma - 1;
+      const long K = trend_order >= 1 ? detrended_increments_reference(x.get(), c.N, c.n, c.ma,
+                                                                       testing::fit_of_code(c.fit_method), c.backward,
+                                                                       d.get(), nullptr)
+                                      : plain_increments(x.get(), c.N, c.n, d.get());
+      std::vector<double> increments = d.head(K);
+      OwnedVector sorted(increments);
+      const double centre = centre_increments(sorted.get(), K, median);
+      std::vector<double> want(increments.size());
+      for (std::size_t i = 0; i < increments.size(); ++i) want[i] = std::log(std::fabs(increments[i] - centre));
+
+      std::vector<double> logs;
+      const Result kept = pipeline_result(series, c, trend_order, SeriesUse::share, true, &logs);
+      expect_same_bits(logs, want, "logs in time order");
+      expect_same_estimate(kept, reference_estimate(series, c, trend_order), "estimate beside the logs");
+    }
   }
 }
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/analysis.h"
+#include "engine/increments.h"
 #include "engine/estimate.h"
 #include "numeric/arrays.h"
 #include "support/run_tool.h"

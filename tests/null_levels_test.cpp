@@ -42,7 +42,7 @@ std::vector<double> amplitudes(const std::vector<double>& x) {
   return a;
 }
 
-std::vector<double> surrogate(const std::vector<double>& x, SurrogateMethod method, std::uint64_t index) {
+std::vector<double> surrogate(const std::vector<double>& x, SurrogateKind method, std::uint64_t index) {
   SurrogateMaker maker(x, method);
   EXPECT_TRUE(maker.ok());
   SurrogateWorkspace work;
@@ -70,7 +70,7 @@ TEST(RandomStreams, SplitMix64ReferenceOutputsAndUnbiasedRanges) {
 TEST(Surrogates, PhaseKeepsEveryFourierAmplitudeForEvenAndOddLengths) {
   for (std::size_t N : {64, 63}) {
     const std::vector<double> x = gaussian_ar1(N, 0.8, RandomStream(N));
-    const std::vector<double> s = surrogate(x, SurrogateMethod::phase, 3);
+    const std::vector<double> s = surrogate(x, SurrogateKind::phase, 3);
     const std::vector<double> want = amplitudes(x), got = amplitudes(s);
     for (std::size_t k = 0; k < want.size(); ++k) EXPECT_NEAR(got[k], want[k], 1e-9 * (1 + want[k])) << N << " " << k;
     EXPECT_NE(s, x);
@@ -79,7 +79,7 @@ TEST(Surrogates, PhaseKeepsEveryFourierAmplitudeForEvenAndOddLengths) {
 
 TEST(Surrogates, IaaftHoldsTheSameValuesInANewOrderWithNearlyTheSameSpectrum) {
   const std::vector<double> x = lognormal_cascade(256, 0.4, RandomStream(5));
-  const std::vector<double> s = surrogate(x, SurrogateMethod::iaaft, 0);
+  const std::vector<double> s = surrogate(x, SurrogateKind::iaaft, 0);
   std::vector<double> a = x, b = s;
   std::sort(a.begin(), a.end());
   std::sort(b.begin(), b.end());
@@ -96,7 +96,7 @@ TEST(Surrogates, IaaftHoldsTheSameValuesInANewOrderWithNearlyTheSameSpectrum) {
 
 TEST(Surrogates, TheIndexAloneDecidesTheSurrogate) {
   const std::vector<double> x = gaussian_ar1(100, 0.5, RandomStream(1));
-  for (SurrogateMethod m : {SurrogateMethod::phase, SurrogateMethod::iaaft}) {
+  for (SurrogateKind m : {SurrogateKind::phase, SurrogateKind::iaaft}) {
     EXPECT_EQ(surrogate(x, m, 4), surrogate(x, m, 4));
     EXPECT_NE(surrogate(x, m, 4), surrogate(x, m, 5));
   }
@@ -164,7 +164,7 @@ std::vector<Result> with_null_levels(const std::vector<double>& x, const ScanSet
 
 TEST(NullLevels, SameBitsWhateverTheNumberOfThreads) {
   const std::vector<double> x = lognormal_cascade(700, 0.3, RandomStream(3));
-  for (auto kind : {ScanSettings::SurrogateKind::phase, ScanSettings::SurrogateKind::iaaft}) {
+  for (auto kind : {SurrogateKind::phase, SurrogateKind::iaaft}) {
     for (int trend : {0, 2}) {
       ScanSettings s = settings_for({1, 3, 10, 40}, 9, 29);
       s.surrogate_kind = kind;
@@ -213,14 +213,14 @@ TEST(NullLevels, IaaftSurrogatesAtUnitScaleHaveTheObservedLambda) {
   // then below the observed value: no evidence against the null, p = 1.
   const std::vector<double> x = lognormal_cascade(600, 0.5, RandomStream(8));
   ScanSettings s = settings_for({1}, 19, 0);
-  s.surrogate_kind = ScanSettings::SurrogateKind::iaaft;
+  s.surrogate_kind = SurrogateKind::iaaft;
   const Result r = with_null_levels(x, s)[0];
   ASSERT_GT(r.lambda, 0.3);
   EXPECT_NEAR(r.null_median, r.lambda, 1e-12);
   EXPECT_NEAR(r.null_hi, r.lambda, 1e-12);
   EXPECT_EQ(r.p_value, 1.0);
   // Phase surrogates are new Gaussian values: well below this lambda.
-  s.surrogate_kind = ScanSettings::SurrogateKind::phase;
+  s.surrogate_kind = SurrogateKind::phase;
   const Result phase = with_null_levels(x, s)[0];
   EXPECT_LT(phase.null_hi, r.lambda);
   EXPECT_EQ(phase.p_value, 0.05);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/analysis.h"
+#include "engine/increments.h"
 #include "engine/detrended_increments.h"
 #include "engine/estimate.h"
 #include "engine/increments.h"

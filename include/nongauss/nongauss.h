@@ -23,6 +23,15 @@ const char* version();
 
 enum class FitMethod { normal_equations, svd };
 
+// The null hypothesis the surrogates of analyse_scales stand for.
+//   phase: Fourier phase randomisation (Theiler et al. 1992), Gaussian
+//     series with the same periodogram; null: a linear Gaussian process.
+//   iaaft: iterative amplitude-adjusted Fourier transform (Schreiber &
+//     Schmitz 1996), the same values in a new order with nearly the same
+//     periodogram; null: a linear Gaussian process seen through a fixed
+//     monotone function.
+enum class SurrogateKind { phase, iaaft };
+
 // What the analysis does with a gap: a value that is not a number or is
 // infinite (the table reader puts NaN where a value is missing).
 enum class GapPolicy {
@@ -70,12 +79,13 @@ LimitedOptions limit_options(const Options& options);
 
 inline constexpr double not_computed = std::numeric_limits<double>::quiet_NaN();
 
+// Every count of a Result is a std::int64_t.
 struct Result {
   Status status = Status::ok;
-  std::string message;       // what the nongauss tool prints for this failure; empty when ok
-  std::int64_t samples = 0;  // n = W * f (0 when the options overflow)
-  long increments = 0;       // K
-  long zeros = 0;            // increments exactly 0 after centring
+  std::string message;          // what the nongauss tool prints for this failure; empty when ok
+  std::int64_t samples = 0;     // n = W * f (0 when the options overflow)
+  std::int64_t increments = 0;  // K
+  std::int64_t zeros = 0;       // increments exactly 0 after centring
   double mu3 = not_computed;
   double lambda = not_computed;
   double lambda2 = not_computed;  // m2 - pi^2/8, signed; lambda = sqrt(lambda2), or 0 when lambda2 <= 0
@@ -83,8 +93,8 @@ struct Result {
   // The gaps (NaN or infinite values) when options.gaps is fail or split;
   // missing is 0 under as_values, and segments is 1 for a series without
   // gaps that gave increments.
-  long missing = 0;   // values missing in the series
-  long segments = 0;  // segments that contributed at least one increment
+  std::int64_t missing = 0;   // values missing in the series
+  std::int64_t segments = 0;  // segments that contributed at least one increment
 
   // Filled only when surrogates or a bootstrap were asked for; NaN otherwise.
   double null_median = not_computed;  // median of the surrogates' lambda
@@ -216,16 +226,13 @@ TableResult read_table(std::FILE* stream, const std::string& name, const std::st
 struct ScanSettings {
   std::vector<int> scales;  // W of each row
   Options options;          // options.scale is ignored
-  unsigned jobs = 1;        // worker threads, at least 1
+  // Worker threads: 0 is taken as 1, and more than max_jobs as max_jobs.
+  // Fewer start when there are fewer tasks, or when their buffers would
+  // take more than half the physical memory.
+  unsigned jobs = 1;
+  static constexpr unsigned max_jobs = 256;
 
   // Error bars and null levels (all off by default).
-  //   phase: Fourier phase randomisation (Theiler et al. 1992), Gaussian
-  //     series with the same periodogram; null: a linear Gaussian process.
-  //   iaaft: iterative amplitude-adjusted Fourier transform (Schreiber &
-  //     Schmitz 1996), the same values in a new order with nearly the same
-  //     periodogram; null: a linear Gaussian process seen through a fixed
-  //     monotone function.
-  enum class SurrogateKind { phase, iaaft };
   int surrogates = 0;  // S: surrogates of the series, each analysed at every scale
   SurrogateKind surrogate_kind = SurrogateKind::phase;
   int bootstrap = 0;    // B: moving-block resamples of each scale's log-amplitudes

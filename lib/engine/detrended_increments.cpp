@@ -34,7 +34,11 @@ struct ProfileCursor {
   // Forms the next `count` positions into out[0..count-1] and meanwhile adds
   // pending[0..pending_count-1] to `sum` in order: the two chains of
   // additions are independent, so the processor runs them side by side.
-  void fill(double* out, long count, const double* pending, long pending_count, double& sum) {
+  //
+  // Not inlined: inside the pass, whose doubles live across the fit's calls,
+  // the compiler kept the running profile and the mean on the stack through
+  // the whole loop, a store and two loads per position.
+  [[gnu::noinline]] void fill(double* out, long count, const double* pending, long pending_count, double& sum) {
     long k = 0;
     if (done == 0 && count > 0) {
       last = (from_end ? x[N - 1] : x[0]) - mean;
@@ -81,11 +85,10 @@ long detrended_pass(const WindowFitPlan& plan, Vector x, int N, double mean, boo
   // positions of a chunk start the next one.
   const long chunk = std::min(windows, std::max<long>(kWindowGroup, (1L << 15) / n / kWindowGroup * kWindowGroup));
   const long buffer_size = (chunk + 1) * n;
-  Vector buffer_block = vector(1, buffer_size);
+  const VectorBlock buffer_block = vector_block(1, buffer_size);
   double* buffer = buffer_block.at(1);
   // Downwards, a chunk's increments are made in `scratch` and then stored.
-  const long scratch_size = downwards ? chunk * n : 0;
-  Vector scratch_block = downwards ? vector(1, scratch_size) : Vector();
+  const VectorBlock scratch_block = downwards ? vector_block(1, chunk * n) : VectorBlock();
   ProfileCursor profile{x.at(1), N, mean, from_end};
   // The increments of the previous chunk, still in cache, are added to the
   // sum while the next chunk's profile is formed.
@@ -114,8 +117,6 @@ long detrended_pass(const WindowFitPlan& plan, Vector x, int N, double mean, boo
   }
   for (long j = 0; j < pending_count; ++j) running += pending[j];
   if (sum != nullptr) *sum = running;
-  if (downwards) release_vector(scratch_block, 1, scratch_size);
-  release_vector(buffer_block, 1, buffer_size);
   return k;
 }
 
@@ -140,7 +141,6 @@ long detrended_increments_less_mean(Vector x, int N, double mean, int n, int ma,
       k = detrended_pass(plan, x, N, mean, true, d, k, sum, false);
     }
   }
-  release_window_fit_plan(plan);
   return k;
 }
 

@@ -35,6 +35,8 @@ Estimate estimate_from_sums(double s2, double s3, double count) {
   return e;
 }
 
+double increments_centre(Vector d, long K, bool median) { return centre_of(d, K, median); }
+
 double centre_increments(Vector d, long K, bool median) {
   const double centre = centre_of(d, K, median);
   double* v = d.at(1);

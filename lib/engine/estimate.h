@@ -17,6 +17,10 @@ inline constexpr double kLogGaussSkew = 2.10359958052929;
 // K = 0 gives a centre that is not a number and touches nothing.
 double centre_increments(Vector d, long K, bool median);
 
+// The centre alone, leaving the values as they are except that `median`
+// sorts them ascending: the centre centre_increments subtracts.
+double increments_centre(Vector d, long K, bool median);
+
 struct Estimate {
   double mu3;      // third central moment of ln|d| plus 7*zeta(3)/4
   double lambda;   // sqrt(variance of ln|d| - pi^2/8), or 0 when not positive

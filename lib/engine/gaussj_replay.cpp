@@ -10,11 +10,11 @@ namespace nongauss {
 GaussjRecord record_gaussj(Matrix a, int n) {
   GaussjRecord rec;
   rec.n = n;
-  rec.pivot_row = ivector(1, n);
-  rec.pivot_col = ivector(1, n);
-  rec.reciprocal = vector(1, n);
-  rec.factor = matrix(1, n, 1, n);
-  IVector pivot_count = ivector(1, n);
+  rec.pivot_row = ivector_block(1, n);
+  rec.pivot_col = ivector_block(1, n);
+  rec.reciprocal = vector_block(1, n);
+  rec.factor = matrix_block(1, n, 1, n);
+  IVectorBlock pivot_count = ivector_block(1, n);
   for (int j = 1; j <= n; ++j) pivot_count[j] = 0;
 
   // The same search, in the same order, as gaussj: the last of equal
@@ -63,15 +63,8 @@ GaussjRecord record_gaussj(Matrix a, int n) {
       for (int l = 1; l <= n; ++l) a[ll][l] -= a[icol][l] * f;
     }
   }
-  release_ivector(pivot_count, 1, n);
+  pivot_count.reset();
   return rec;
-}
-
-void release_gaussj_record(const GaussjRecord& rec) {
-  release_matrix(rec.factor, 1, rec.n, 1, rec.n);
-  release_vector(rec.reciprocal, 1, rec.n);
-  release_ivector(rec.pivot_col, 1, rec.n);
-  release_ivector(rec.pivot_row, 1, rec.n);
 }
 
 void replay_gaussj(const GaussjRecord& rec, double* b) {

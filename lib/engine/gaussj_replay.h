@@ -15,10 +15,10 @@ struct GaussjRecord {
   // none when they are equal), the reciprocal of the pivot that scales row
   // pivot_col[i], and factor[i][ll], the multiple of that row taken from
   // row ll (ll != pivot_col[i]; the entry at pivot_col[i] is unused).
-  IVector pivot_row;
-  IVector pivot_col;
-  Vector reciprocal;
-  Matrix factor;
+  IVectorBlock pivot_row;
+  IVectorBlock pivot_col;
+  VectorBlock reciprocal;
+  MatrixBlock factor;
 };
 
 // Runs gaussj's elimination on a[1..n][1..n], changing a as gaussj does
@@ -28,8 +28,6 @@ struct GaussjRecord {
 // (fatal_error): the record's verdict is the toolkit's own, and no trial run
 // of gaussj is needed.
 GaussjRecord record_gaussj(Matrix a, int n);
-
-void release_gaussj_record(const GaussjRecord& record);
 
 // b[0..n-1] (zero-based: b[k-1] is row k) becomes what gaussj makes of the
 // one-column right-hand side b.

@@ -20,12 +20,14 @@ namespace nongauss {
 // the increments' log-amplitudes, mapped from lambda2 to lambda.
 //
 // rows[k] is the row of settings.scales[k], already analysed; rows whose
-// status is not ok are left alone. With S < 0, B < 0 or a level outside
+// status is not ok are left alone. `centred` is the series less its mean
+// (remove_mean), which the bootstrap's increments are formed from. With S < 0, B < 0 or a level outside
 // (0, 1) the ok rows get invalid_option; with a NaN or infinite value in
 // the series, non_finite; each with a message. The work is spread over
 // settings.jobs threads; the numbers depend on settings.seed only.
 // settings.step_done is called once per surrogate and once per row
 // bootstrapped, from the worker threads.
-void add_null_levels(std::span<const double> series, const ScanSettings& settings, std::vector<Result>& rows);
+void add_null_levels(std::span<const double> series, std::span<const double> centred, const ScanSettings& settings,
+                     std::vector<Result>& rows);
 
 }  // namespace nongauss

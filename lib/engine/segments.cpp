@@ -87,7 +87,6 @@ long detrended_segment_increments(Vector x, const std::vector<Segment>& used, co
       k = detrended_pass(plan, segment, length, 0.0, true, d, k, nullptr);
     }
   }
-  release_window_fit_plan(plan);
   return k;
 }
 

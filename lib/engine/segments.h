@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/analysis.h"
+#include "engine/option_limits.h"
+#include "engine/progress.h"
 #include "numeric/arrays.h"
 
 namespace nongauss {

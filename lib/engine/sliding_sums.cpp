@@ -98,39 +98,28 @@ template <int L, int R>
 
 void sliding_sums_sse2(const double* x, long count, int n, double* d) { sliding_sums_lanes<2, 8>(x, count, n, d); }
 
+using SlidingSumsRoutine = void (*)(const double*, long, int, double*);
+
 }  // namespace
 
-bool sum_lanes_available(SumLanes lanes) {
-  switch (lanes) {
-    case SumLanes::avx512:
-      return __builtin_cpu_supports("avx512f");
-    case SumLanes::avx2:
-      return __builtin_cpu_supports("avx2");
-    case SumLanes::sse2:
-      return true;  // part of every x86-64 processor
-  }
-  return false;
-}
-
-void sliding_sums_with(SumLanes lanes, const double* x, long count, int n, double* d) {
-  switch (lanes) {
-    case SumLanes::avx512:
+void sliding_sums_with(InstructionSet set, const double* x, long count, int n, double* d) {
+  switch (set) {
+    case InstructionSet::avx512f:
       sliding_sums_avx512(x, count, n, d);
       return;
-    case SumLanes::avx2:
+    case InstructionSet::avx2:
       sliding_sums_avx2(x, count, n, d);
       return;
-    case SumLanes::sse2:
+    case InstructionSet::baseline:
       sliding_sums_sse2(x, count, n, d);
       return;
   }
 }
 
 void sliding_sums(const double* x, long count, int n, double* d) {
-  const SumLanes widest = sum_lanes_available(SumLanes::avx512) ? SumLanes::avx512
-                          : sum_lanes_available(SumLanes::avx2) ? SumLanes::avx2
-                                                                : SumLanes::sse2;
-  sliding_sums_with(widest, x, count, n, d);
+  static const SlidingSumsRoutine chosen = widest_copy<SlidingSumsRoutine>(sliding_sums_sse2, sliding_sums_avx2,
+                                                                           sliding_sums_avx512);
+  chosen(x, count, n, d);
 }
 
 }  // namespace nongauss

@@ -1,5 +1,6 @@
 // Sums of n consecutive values, many at a time.
 #pragma once
+#include "engine/instruction_sets.h"
 
 namespace nongauss {
 
@@ -7,12 +8,12 @@ namespace nongauss {
 // plain zero-based storage: x holds count + n - 1 values. Every sum is formed
 // from +0.0 in exactly this order, so each d[i] is the double the one-at-a-time
 // loop gives; only the interleaving of different sums changes. n >= 1.
-// The widest instruction set the processor has is used.
+// The copy for the widest instruction set the processor has is used
+// (baseline, avx2 or avx512f).
 void sliding_sums(const double* x, long count, int n, double* d);
 
-// The same with a chosen instruction set, so that tests reach every variant.
-enum class SumLanes { avx512, avx2, sse2 };
-bool sum_lanes_available(SumLanes lanes);
-void sliding_sums_with(SumLanes lanes, const double* x, long count, int n, double* d);
+// The same with a chosen instruction set, so that tests reach every copy;
+// only where instruction_set_available says so.
+void sliding_sums_with(InstructionSet set, const double* x, long count, int n, double* d);
 
 }  // namespace nongauss

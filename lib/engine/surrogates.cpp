@@ -50,7 +50,7 @@ SurrogateSegment matched_segment(std::span<const double> x, std::size_t min_leng
   return best;
 }
 
-SurrogateMaker::SurrogateMaker(std::span<const double> segment, SurrogateMethod method)
+SurrogateMaker::SurrogateMaker(std::span<const double> segment, SurrogateKind method)
     : length_(segment.size()), method_(method) {
   const std::size_t bins = length_ / 2 + 1;
   spectrum_.resize(bins);
@@ -68,7 +68,7 @@ SurrogateMaker::SurrogateMaker(std::span<const double> segment, SurrogateMethod 
   if (!ok()) return;
   fftw_execute_dft_r2c(static_cast<fftw_plan>(forward_), input.data(), as_fftw(spectrum_.data()));
   for (std::size_t k = 0; k < bins; ++k) amplitude_[k] = std::abs(spectrum_[k]);
-  if (method_ == SurrogateMethod::iaaft) {
+  if (method_ == SurrogateKind::iaaft) {
     values_.assign(segment.begin(), segment.end());
     sorted_ = values_;
     std::sort(sorted_.begin(), sorted_.end());
@@ -85,7 +85,7 @@ void SurrogateMaker::make(std::uint64_t seed, std::uint64_t index, SurrogateWork
                           std::span<double> out) const {
   work.spectrum.resize(spectrum_.size());
   work.real.resize(length_);
-  if (method_ == SurrogateMethod::phase)
+  if (method_ == SurrogateKind::phase)
     phase_surrogate(seed, index, work, out);
   else
     iaaft_surrogate(seed, index, work, out);

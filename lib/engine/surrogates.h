@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "nongauss/nongauss.h"
+
 namespace nongauss {
 
 // The stretch series[start .. start + length - 1] that the surrogates copy.
@@ -32,11 +34,6 @@ SurrogateSegment matched_segment(std::span<const double> series, std::size_t min
 inline constexpr double kSurrogateMaxTrim = 0.05;
 inline constexpr std::size_t kSurrogateMaxTrimmed = 2000;
 
-enum class SurrogateMethod {
-  phase,  // Fourier phase randomisation (Theiler et al. 1992)
-  iaaft,  // iterative amplitude-adjusted Fourier transform (Schreiber & Schmitz 1996)
-};
-
 // Per-thread scratch space of a SurrogateMaker.
 struct SurrogateWorkspace {
   std::vector<std::complex<double>> spectrum;
@@ -51,7 +48,7 @@ struct SurrogateWorkspace {
 // its own workspace.
 class SurrogateMaker {
  public:
-  SurrogateMaker(std::span<const double> segment, SurrogateMethod method);
+  SurrogateMaker(std::span<const double> segment, SurrogateKind method);
   ~SurrogateMaker();
   SurrogateMaker(const SurrogateMaker&) = delete;
   SurrogateMaker& operator=(const SurrogateMaker&) = delete;
@@ -73,7 +70,7 @@ class SurrogateMaker {
                        std::span<double> out) const;
 
   std::size_t length_;
-  SurrogateMethod method_;
+  SurrogateKind method_;
   std::vector<std::complex<double>> spectrum_;  // of the segment, length/2 + 1 bins
   std::vector<double> amplitude_;               // |spectrum_|
   std::vector<double> sorted_;                  // the segment's values, ascending (IAAFT)

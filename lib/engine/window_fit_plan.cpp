@@ -136,11 +136,11 @@ void solve_window(const WindowFitPlan& plan, double* p, double* a) {
 void plan_normal_equations(WindowFitPlan& plan, long& budget) {
   const int width = 2 * plan.n;
   const int ma = plan.ma;
-  Vector basis = plan.basis;
+  const Vector basis = plan.basis;
 
   // The normal matrix exactly as normal_polyfit accumulates it: lower
   // triangle point by point, then mirrored.
-  Matrix normal_matrix = matrix(1, ma, 1, ma);
+  MatrixBlock normal_matrix = matrix_block(1, ma, 1, ma);
   for (int j = 1; j <= ma; ++j)
     for (int k = 1; k <= ma; ++k) normal_matrix[j][k] = 0.0;
   for (int i = 1; i <= width; ++i) {
@@ -156,12 +156,12 @@ void plan_normal_equations(WindowFitPlan& plan, long& budget) {
   // Recording makes gaussj's own search and tests, so a singular matrix
   // ends the run with gaussj's message.
   plan.elimination = record_gaussj(normal_matrix, ma);
-  release_matrix(normal_matrix, 1, ma, 1, ma);
+  normal_matrix.reset();
 
   const long table_size = static_cast<long>(width) * plan.stride;
   if (table_size <= budget) {
     budget -= table_size;
-    plan.table = vector(1, table_size);
+    plan.table = vector_block(1, table_size);
     double* t = plan.table.at(1);
     for (int i = 0; i < width; ++i) {
       poly_basis(abscissa(i + 1), basis, ma);
@@ -174,20 +174,20 @@ void plan_svd(WindowFitPlan& plan) {
   const int width = 2 * plan.n;
   const int ma = plan.ma;
   // The design matrix and its treatment exactly as in svd_polyfit.
-  Matrix u = matrix(1, width, 1, ma);
+  MatrixBlock u = matrix_block(1, width, 1, ma);
   for (int i = 1; i <= width; ++i) poly_basis(abscissa(i), u[i], ma);
-  plan.v = matrix(1, ma, 1, ma);
-  plan.singular_values = vector(1, ma);
-  Vector w = plan.singular_values;
+  plan.v = matrix_block(1, ma, 1, ma);
+  plan.singular_values = vector_block(1, ma);
+  const Vector w = plan.singular_values;
   svdcmp(u, width, ma, w, plan.v);
   discard_small_singular_values(w, ma);
 
   const long table_size = static_cast<long>(width) * plan.stride;
-  plan.table = vector(1, table_size);
+  plan.table = vector_block(1, table_size);
   double* t = plan.table.at(1);
   for (int i = 0; i < width; ++i)
     for (int j = 0; j < plan.stride; ++j) t[static_cast<long>(i) * plan.stride + j] = j < ma ? u[i + 1][j + 1] : 0.0;
-  release_matrix(u, 1, width, 1, ma);
+  u.reset();
 }
 
 }  // namespace
@@ -199,10 +199,10 @@ WindowFitPlan plan_window_fit(int n, int ma, FitMethod fit, long table_budget) {
   plan.svd = fit == FitMethod::svd;
   plan.stride = (ma + kLanes - 1) / kLanes * kLanes;
   const int width = 2 * n;
-  plan.rhs = vector(1, static_cast<long>(kWindowGroup) * plan.stride);
-  plan.coefficients = vector(1, ma);
-  plan.basis = vector(1, ma);
-  plan.fitted = vector(1, width);
+  plan.rhs = vector_block(1, static_cast<long>(kWindowGroup) * plan.stride);
+  plan.coefficients = vector_block(1, ma);
+  plan.basis = vector_block(1, ma);
+  plan.fitted = vector_block(1, width);
 
   long budget = table_budget;
   // The powers first: a table entry saves a call of pow, a basis table
@@ -210,7 +210,7 @@ WindowFitPlan plan_window_fit(int n, int ma, FitMethod fit, long table_budget) {
   const long power_size = static_cast<long>(ma - 1) * width;
   if (power_size <= budget) {
     budget -= power_size;
-    plan.power = matrix(2, ma, 1, width);
+    plan.power = matrix_block(2, ma, 1, width);
     for (int i = 2; i <= ma; ++i)
       for (int j = 1; j <= width; ++j) plan.power[i][j] = std::pow(abscissa(j), static_cast<double>(i - 1));
   }
@@ -220,23 +220,6 @@ WindowFitPlan plan_window_fit(int n, int ma, FitMethod fit, long table_budget) {
   else
     plan_normal_equations(plan, budget);
   return plan;
-}
-
-void release_window_fit_plan(const WindowFitPlan& plan) {
-  const int width = 2 * plan.n;
-  const int ma = plan.ma;
-  if (plan.svd) {
-    release_vector(plan.singular_values, 1, ma);
-    release_matrix(plan.v, 1, ma, 1, ma);
-  } else {
-    release_gaussj_record(plan.elimination);
-  }
-  if (plan.table.origin() != nullptr) release_vector(plan.table, 1, static_cast<long>(width) * plan.stride);
-  if (plan.power.origin() != nullptr) release_matrix(plan.power, 2, ma, 1, width);
-  release_vector(plan.fitted, 1, width);
-  release_vector(plan.basis, 1, ma);
-  release_vector(plan.coefficients, 1, ma);
-  release_vector(plan.rhs, 1, static_cast<long>(kWindowGroup) * plan.stride);
 }
 
 namespace {
@@ -272,37 +255,18 @@ void fit_windows_baseline(const WindowFitPlan& plan, const double* y, int count,
 
 using FitWindowsRoutine = void (*)(const WindowFitPlan&, const double*, int, double*);
 
-// Chosen once, on the first call, by asking the processor; an ifunc
-// (target_clones) would do the same before main, where a ThreadSanitizer
-// build cannot yet run it.
-FitWindowsRoutine widest_fit_windows() {
-  static const FitWindowsRoutine chosen =
-      fit_isa_available(FitIsa::avx2) ? fit_windows_avx2 : fit_windows_baseline;
-  return chosen;
-}
-
 }  // namespace
 
-bool fit_isa_available(FitIsa isa) {
-  switch (isa) {
-    case FitIsa::avx2:
-      __builtin_cpu_init();
-      return __builtin_cpu_supports("avx2");
-    case FitIsa::baseline:
-      return true;
-  }
-  return false;
-}
-
-void fit_windows_with(FitIsa isa, const WindowFitPlan& plan, const double* y, int count, double* d) {
-  if (isa == FitIsa::avx2)
+void fit_windows_with(InstructionSet set, const WindowFitPlan& plan, const double* y, int count, double* d) {
+  if (set == InstructionSet::avx2)
     fit_windows_avx2(plan, y, count, d);
   else
     fit_windows_baseline(plan, y, count, d);
 }
 
 void fit_windows(const WindowFitPlan& plan, const double* y, int count, double* d) {
-  widest_fit_windows()(plan, y, count, d);
+  static const FitWindowsRoutine chosen = widest_copy<FitWindowsRoutine>(fit_windows_baseline, fit_windows_avx2);
+  chosen(plan, y, count, d);
 }
 
 }  // namespace nongauss

@@ -11,6 +11,7 @@
 // The fits' sum of squared residuals is not formed: nobody reads it.
 #pragma once
 #include "engine/gaussj_replay.h"
+#include "engine/instruction_sets.h"
 #include "nongauss/nongauss.h"
 #include "numeric/arrays.h"
 
@@ -31,31 +32,30 @@ struct WindowFitPlan {
   // (poly_basis), or no table (origin null) when it would not fit the memory
   // budget; then the basis is formed per point. SVD: U of the design
   // matrix's decomposition, always present.
-  Vector table;
+  VectorBlock table;
 
-  GaussjRecord elimination;  // normal equations
-  Vector singular_values;    // SVD, thresholded as svd_polyfit does
-  Matrix v;                  // SVD
+  GaussjRecord elimination;     // normal equations
+  VectorBlock singular_values;  // SVD, thresholded as svd_polyfit does
+  MatrixBlock v;                // SVD
 
   // power[i][j] = pow(j, i - 1), i = 2..ma, j = 1..2n, as poly_value takes
   // it; no table (origin null) when over the memory budget.
-  Matrix power;
+  MatrixBlock power;
 
   // Scratch, reused by every group of windows.
-  Vector rhs;           // kWindowGroup right-hand sides of `stride` entries
-  Vector coefficients;  // a[1..ma]
-  Vector basis;         // basis[1..ma]
-  Vector fitted;        // fitted[1..2n]: the polynomial at each abscissa
+  VectorBlock rhs;           // kWindowGroup right-hand sides of `stride` entries
+  VectorBlock coefficients;  // a[1..ma]
+  VectorBlock basis;         // basis[1..ma]
+  VectorBlock fitted;        // fitted[1..2n]: the polynomial at each abscissa
 };
 
 // Works out the plan for windows of 2n points and ma coefficients with the
 // fit `fit` (normal equations or SVD). The optional
 // tables are kept only within `table_budget` doubles. A singular normal
 // matrix or a decomposition that does not converge ends the process here,
-// with the message the first window's fit would give.
+// with the message the first window's fit would give. The plan owns its
+// tables and gives them back when it goes.
 WindowFitPlan plan_window_fit(int n, int ma, FitMethod fit, long table_budget);
-
-void release_window_fit_plan(const WindowFitPlan& plan);
 
 // The increments of `count` (1..kWindowGroup) windows starting n positions
 // apart: window g has its profile values at y[g*n .. g*n + 2n - 1]
@@ -63,10 +63,8 @@ void release_window_fit_plan(const WindowFitPlan& plan);
 // Uses AVX2 where the processor has it.
 void fit_windows(const WindowFitPlan& plan, const double* y, int count, double* d);
 
-// The same with a chosen instruction set, so that tests reach both; avx2
-// only where fit_isa_available says so.
-enum class FitIsa { avx2, baseline };
-bool fit_isa_available(FitIsa isa);
-void fit_windows_with(FitIsa isa, const WindowFitPlan& plan, const double* y, int count, double* d);
+// The same with a chosen instruction set (baseline or avx2), so that tests
+// reach both; only where instruction_set_available says so.
+void fit_windows_with(InstructionSet set, const WindowFitPlan& plan, const double* y, int count, double* d);
 
 }  // namespace nongauss

@@ -5,7 +5,8 @@
 #include <limits>
 
 #include "input/series_reader.h"
-#include "numeric/block_scope.h"
+#include "numeric/arrays.h"
+#include "numeric/heap.h"
 
 namespace nongauss {
 
@@ -17,7 +18,7 @@ std::int32_t grown_series_capacity(std::int32_t capacity) {
 namespace {
 
 // Gives the block back. It starts as a toolkit vector but is resized in
-// place, so it is released directly, never through a BlockScope.
+// place, so it is released directly, never through a vector's owner.
 void release_block(double* block) { heap_release(block); }
 
 SeriesReading read_open_series(std::FILE* f, double*& block, const ReadSeriesOptions& options);
@@ -47,7 +48,6 @@ SeriesReading read_series_stream(std::FILE* f, const ReadSeriesOptions& options)
   try {
     // A refusal here ends the reading with the allocator's FatalError.
     block = vector(1, 10000).origin();
-    BlockScope::keep(block);
     SeriesReading reading = read_open_series(f, block, options);
     if (reading.outcome != SeriesReadOutcome::ok) release_block(block);
     return reading;

@@ -11,10 +11,16 @@
 // A C pointer moved before the start of its block is not a valid pointer, so
 // a handle keeps a pointer into the block together with the subscript shift
 // and applies the shift at each access: no out-of-block address is formed.
+//
+// Handles do not own their blocks. The toolkit reports a fatal condition by
+// throwing FatalError from deep inside routines that hold blocks, so every
+// block the library holds across such a throw is held by an owner below
+// (VectorBlock, IVectorBlock, MatrixBlock), whose destructor gives it back.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace nongauss {
 
@@ -41,45 +47,77 @@ class OneBased {
 
 using Vector = OneBased<double>;
 using IVector = OneBased<std::int32_t>;
-using CVector = OneBased<unsigned char>;
-using LVector = OneBased<std::int32_t>;
 using Matrix = OneBased<OneBased<double>>;
-using IMatrix = OneBased<OneBased<std::int32_t>>;
-using Tensor3 = OneBased<OneBased<OneBased<double>>>;
 
 // Bounds are taken as long so that a caller's size arithmetic (such as
 // 2(N - n) + 2 for a large N) cannot wrap before it reaches the allocator.
 // An element count of zero or less is refused like a failed heap request.
+// A refusal throws FatalError with the allocator's message ("allocation
+// failure in vector()", "allocation failure 2 in matrix()", ...).
 Vector vector(long low, long high);
 IVector ivector(long low, long high);
-CVector cvector(long low, long high);
-LVector lvector(long low, long high);
-Vector dvector(long low, long high);
 Matrix matrix(long row_low, long row_high, long col_low, long col_high);
-Matrix dblmatrix(long row_low, long row_high, long col_low, long col_high);
-IMatrix intmatrix(long row_low, long row_high, long col_low, long col_high);
-// A view whose rows point into the rows of an existing matrix; only a new
-// block of row handles is allocated. old_col_high plays no part.
-Matrix submatrix(Matrix a, long old_row_low, long old_row_high, long old_col_low, long old_col_high,
-                 long new_row_low, long new_col_low);
-// A view of a zero-based row-major flat array of rows*cols doubles:
-// view[row_low][col_low] is flat[0].
-Matrix convert_matrix(double* flat, long row_low, long row_high, long col_low, long col_high);
-Tensor3 f3tensor(long row_low, long row_high, long col_low, long col_high, long dep_low, long dep_high);
 
 // Release routines take the handle and the structure's bounds; only the
 // lower bounds take part.
 void release_vector(Vector v, long low, long high);
 void release_ivector(IVector v, long low, long high);
-void release_cvector(CVector v, long low, long high);
-void release_lvector(LVector v, long low, long high);
-void release_dvector(Vector v, long low, long high);
 void release_matrix(Matrix m, long row_low, long row_high, long col_low, long col_high);
-void release_dblmatrix(Matrix m, long row_low, long row_high, long col_low, long col_high);
-void release_intmatrix(IMatrix m, long row_low, long row_high, long col_low, long col_high);
-void release_submatrix(Matrix view, long row_low, long row_high, long col_low, long col_high);
-void release_convert_matrix(Matrix view, long row_low, long row_high, long col_low, long col_high);
-void release_f3tensor(Tensor3 t, long row_low, long row_high, long col_low, long col_high, long dep_low,
-                      long dep_high);
+
+// The owner of one toolkit array: holds the handle and the lower bounds its
+// release needs, and releases it when destroyed or reset. Empty (a null
+// handle) when default-made, moved from or reset. Indexing goes straight to
+// the handle, so an owner stands wherever the handle did.
+template <class Handle, void (*Release)(Handle, long, long)>
+class ArrayBlock {
+ public:
+  ArrayBlock() = default;
+  ArrayBlock(Handle handle, long low) : handle_(handle), low_(low) {}
+  ArrayBlock(ArrayBlock&& other) noexcept : handle_(std::exchange(other.handle_, Handle())), low_(other.low_) {}
+  ArrayBlock& operator=(ArrayBlock&& other) noexcept {
+    if (this != &other) {
+      reset();
+      handle_ = std::exchange(other.handle_, Handle());
+      low_ = other.low_;
+    }
+    return *this;
+  }
+  ArrayBlock(const ArrayBlock&) = delete;
+  ArrayBlock& operator=(const ArrayBlock&) = delete;
+  ~ArrayBlock() { reset(); }
+
+  // Releases the array now (a no-op when empty): for callers whose release
+  // order is part of the heap-request sequence.
+  void reset() {
+    if (handle_.origin() != nullptr) Release(std::exchange(handle_, Handle()), low_, low_);
+  }
+
+  const Handle& get() const { return handle_; }
+  operator const Handle&() const { return handle_; }
+  decltype(auto) operator[](std::ptrdiff_t i) const { return handle_[i]; }
+  auto at(std::ptrdiff_t i) const { return handle_.at(i); }
+  auto origin() const { return handle_.origin(); }
+
+ private:
+  Handle handle_;
+  long low_ = 0;
+};
+
+namespace array_release {
+inline void vector(Vector v, long low, long) { release_vector(v, low, low); }
+inline void ivector(IVector v, long low, long) { release_ivector(v, low, low); }
+// A matrix's column lower bound is kept with its row handles: m[row_low]
+// points at element col_low of the first row.
+void matrix(Matrix m, long row_low, long);
+}  // namespace array_release
+
+using VectorBlock = ArrayBlock<Vector, array_release::vector>;
+using IVectorBlock = ArrayBlock<IVector, array_release::ivector>;
+using MatrixBlock = ArrayBlock<Matrix, array_release::matrix>;
+
+// vector(), ivector() and matrix() into their owners.
+VectorBlock vector_block(long low, long high);
+IVectorBlock ivector_block(long low, long high);
+MatrixBlock matrix_block(long row_low, long row_high, long col_low, long col_high);
 
 }  // namespace nongauss

@@ -17,8 +17,8 @@ class FatalError : public std::exception {
   std::string message_;
 };
 
-// Throws FatalError(message). The toolkit's routines hold raw blocks when
-// they call this; whoever catches it releases them (see block_scope.h).
+// Throws FatalError(message). Every block held across the throw is held by
+// an owner (numeric/arrays.h), which gives it back on the way out.
 [[noreturn]] void fatal_error(const char* message);
 
 }  // namespace nongauss

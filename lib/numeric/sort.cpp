@@ -24,7 +24,7 @@ long unstacked(std::int32_t entry) { return static_cast<long>(static_cast<std::u
 
 void sort(std::uint32_t n, Vector arr) {
   if (n == 0) return;
-  IVector istack = ivector(1, NSTACK);
+  const IVectorBlock istack = ivector_block(1, NSTACK);
   // Range bounds are held in long: n may exceed INT32_MAX.
   long l = 1, ir = static_cast<long>(n);
   int jstack = 0;
@@ -39,10 +39,7 @@ void sort(std::uint32_t n, Vector arr) {
         }
         arr[i + 1] = a;
       }
-      if (jstack == 0) {
-        release_ivector(istack, 1, NSTACK);
-        return;
-      }
+      if (jstack == 0) return;
       ir = unstacked(istack[jstack]);
       l = unstacked(istack[jstack - 1]);
       jstack -= 2;

@@ -15,11 +15,11 @@ void discard_small_singular_values(Vector w, int ma) {
 }
 
 void svd_polyfit(Vector x, Vector y, int ndata, Vector a, int ma, double& chisq) {
-  Vector b = vector(1, ndata);
-  Vector basis = vector(1, ma);
-  Matrix u = matrix(1, ndata, 1, ma);
-  Matrix v = matrix(1, ma, 1, ma);
-  Vector w = vector(1, ma);
+  VectorBlock b = vector_block(1, ndata);
+  VectorBlock basis = vector_block(1, ma);
+  MatrixBlock u = matrix_block(1, ndata, 1, ma);
+  MatrixBlock v = matrix_block(1, ma, 1, ma);
+  VectorBlock w = vector_block(1, ma);
 
   for (int i = 1; i <= ndata; ++i) {
     poly_basis(x[i], basis, ma);
@@ -43,15 +43,16 @@ void svd_polyfit(Vector x, Vector y, int ndata, Vector a, int ma, double& chisq)
     chisq = chisq + d * d;
   }
 
-  release_vector(basis, 1, ma);
-  release_vector(b, 1, ndata);
-  release_matrix(u, 1, ndata, 1, ma);
-  release_matrix(v, 1, ma, 1, ma);
-  release_vector(w, 1, ma);
+  // Released in the order of before, which the heap-request log shows.
+  basis.reset();
+  b.reset();
+  u.reset();
+  v.reset();
+  w.reset();
 }
 
 void svd_backsub(Matrix u, Vector w, Matrix v, int m, int n, Vector b, Vector sol) {
-  Vector tmp = vector(1, n);
+  const VectorBlock tmp = vector_block(1, n);
   // tmp = diag(1/w) * U^T * b; a zero w[j] (exactly zero, as the fit's
   // threshold leaves it) drops column j of U and of V from the solution.
   for (int j = 1; j <= n; ++j) {
@@ -67,11 +68,10 @@ void svd_backsub(Matrix u, Vector w, Matrix v, int m, int n, Vector b, Vector so
     for (int jj = 1; jj <= n; ++jj) s = s + v[j][jj] * tmp[jj];
     sol[j] = s;
   }
-  release_vector(tmp, 1, n);
 }
 
 void svd_covariance(Matrix v, int ma, Vector w, Matrix cvm) {
-  Vector wti = vector(1, ma);
+  const VectorBlock wti = vector_block(1, ma);
   for (int i = 1; i <= ma; ++i) {
     wti[i] = 0.0;
     if (w[i] != 0.0) wti[i] = 1.0 / (w[i] * w[i]);
@@ -84,7 +84,6 @@ void svd_covariance(Matrix v, int ma, Vector w, Matrix cvm) {
       cvm[j][i] = t;
     }
   }
-  release_vector(wti, 1, ma);
 }
 
 }  // namespace nongauss

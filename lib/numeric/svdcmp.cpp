@@ -38,7 +38,7 @@ double safe_hypot(double p, double q) {
 
 void svdcmp(Matrix a, int m, int n, Vector w, Matrix v) {
   // e[i] couples w[i-1] and w[i] in the bidiagonal form; e[1] is always 0.
-  Vector e = vector(1, n);
+  const VectorBlock e = vector_block(1, n);
   double g = 0.0;
   double sigma = 0.0;
   double bidiag_norm = 0.0;
@@ -248,7 +248,6 @@ void svdcmp(Matrix a, int m, int n, Vector w, Matrix v) {
     }
   }
 
-  release_vector(e, 1, n);
 }
 
 }  // namespace nongauss

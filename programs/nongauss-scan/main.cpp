@@ -153,7 +153,7 @@ bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRo
   settings.options.gaps = options.gaps;
   settings.jobs = options.jobs;
   settings.surrogates = options.surrogates;
-  settings.surrogate_kind = options.iaaft ? ScanSettings::SurrogateKind::iaaft : ScanSettings::SurrogateKind::phase;
+  settings.surrogate_kind = options.iaaft ? SurrogateKind::iaaft : SurrogateKind::phase;
   settings.bootstrap = options.bootstrap;
   settings.level = options.level;
   settings.seed = options.seed;

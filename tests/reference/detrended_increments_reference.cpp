@@ -47,10 +47,10 @@ long detrended_increments_reference(Vector x, int N, int n, int ma, FitMethod fi
                                     Progress progress) {
   check_length_and_announce(N, n, ma, progress);
   const int width = 2 * n;
-  Vector y = vector(1, N);
-  Vector u = vector(1, width);
-  Vector w = vector(1, width);
-  Vector a = vector(1, ma);
+  VectorBlock y = vector_block(1, N);
+  VectorBlock u = vector_block(1, width);
+  VectorBlock w = vector_block(1, width);
+  VectorBlock a = vector_block(1, ma);
 
   forward_profile(x, N, y);
   // Window-relative abscissae 1..2n serve every window of both passes.
@@ -63,10 +63,10 @@ long detrended_increments_reference(Vector x, int N, int n, int ma, FitMethod fi
     k = reference_window_pass(y, N, n, ma, fit, u, w, a, d, k);
   }
 
-  release_vector(u, 1, width);
-  release_vector(w, 1, width);
-  release_vector(a, 1, ma);
-  release_vector(y, 1, N);
+  u.reset();
+  w.reset();
+  a.reset();
+  y.reset();
   return k;
 }
 

@@ -8,12 +8,12 @@
 namespace nongauss {
 
 void gaussj(Matrix a, int n, Matrix b, int m) {
-  IVector pivot_col = ivector(1, n);
-  IVector pivot_row = ivector(1, n);
+  const IVectorBlock pivot_col = ivector_block(1, n);
+  const IVectorBlock pivot_row = ivector_block(1, n);
   // Times each column has been chosen as pivot column. A row whose index is
   // an already chosen column (count 1) holds an earlier pivot and is not
   // searched again.
-  IVector pivot_count = ivector(1, n);
+  const IVectorBlock pivot_count = ivector_block(1, n);
   for (int j = 1; j <= n; ++j) pivot_count[j] = 0;
 
   // 0 means no element accepted yet. Both carry over from pass to pass: a
@@ -73,10 +73,6 @@ void gaussj(Matrix a, int n, Matrix b, int m) {
       for (int k = 1; k <= n; ++k) std::swap(a[k][pivot_row[l]], a[k][pivot_col[l]]);
     }
   }
-
-  release_ivector(pivot_count, 1, n);
-  release_ivector(pivot_row, 1, n);
-  release_ivector(pivot_col, 1, n);
 }
 
 }  // namespace nongauss

@@ -6,9 +6,9 @@
 namespace nongauss {
 
 void normal_polyfit(Vector x, Vector y, int ndata, Vector a, int ma, double& chisq) {
-  Matrix rhs = matrix(1, ma, 1, 1);
-  Vector basis = vector(1, ma);
-  Matrix normal_matrix = matrix(1, ma, 1, ma);
+  MatrixBlock rhs = matrix_block(1, ma, 1, 1);
+  VectorBlock basis = vector_block(1, ma);
+  MatrixBlock normal_matrix = matrix_block(1, ma, 1, ma);
   for (int j = 1; j <= ma; ++j) {
     for (int k = 1; k <= ma; ++k) normal_matrix[j][k] = 0.0;
     rhs[j][1] = 0.0;
@@ -40,9 +40,10 @@ void normal_polyfit(Vector x, Vector y, int ndata, Vector a, int ma, double& chi
     chisq += r * r;
   }
 
-  release_vector(basis, 1, ma);
-  release_matrix(rhs, 1, ma, 1, 1);
-  release_matrix(normal_matrix, 1, ma, 1, ma);
+  // In this order, which the heap-request log shows.
+  basis.reset();
+  rhs.reset();
+  normal_matrix.reset();
 }
 
 }  // namespace nongauss

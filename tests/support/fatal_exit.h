@@ -6,20 +6,17 @@
 #include <cstdlib>
 
 #include "programs/nongauss/fatal_report.h"
-#include "numeric/block_scope.h"
 #include "numeric/fatal_error.h"
 
 namespace nongauss::death_tests {
 
-// The blocks that the statement still holds when it throws are released on
-// the way out, as the library's entry points release them, so that a leak
-// checker at exit reports nothing in the child.
+// The blocks that the statement holds when it throws are released on the
+// way out by their owners, so that a leak checker at exit reports nothing
+// in the child.
 template <class F>
 void exit_on_fatal(F&& statement) {
   try {
-    BlockScope scope;
     statement();
-    scope.keep_all();
   } catch (const FatalError& e) {
     write_fatal_report(stderr, e.message().c_str());
     std::exit(1);

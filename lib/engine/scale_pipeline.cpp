@@ -1,0 +1,251 @@
+#include "engine/scale_pipeline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+#include "engine/detrended_increments.h"
+#include "engine/estimate.h"
+#include "engine/increments.h"
+#include "engine/status.h"
+#include "numeric/fatal_error.h"
+
+namespace nongauss {
+
+namespace {
+
+// Whether a plain or detrended run has an increment: a buffer of positive
+// size, and for detrending N >= 2n.
+bool series_long_enough(int N, const ScaleOptions& options) {
+  const int n = options.scale_samples;
+  if (increment_capacity(N, n) <= 0) return false;
+  if (options.trend_order + 1 >= 2) return static_cast<long>(N) >= 2L * n;
+  return true;
+}
+
+// The length rule of a series taken whole: an empty message when it runs.
+std::string length_failure(int N, const ScaleOptions& options, LengthRule rule) {
+  const int n = options.scale_samples;
+  const bool plain = options.trend_order < 1;
+  if (rule == LengthRule::tool) {
+    // vector(1, capacity) holds capacity + 1 elements: refused below 0.
+    if (increment_capacity(N, n) < 0) return "allocation failure in vector()";
+    if (!plain && static_cast<long>(N) < 2L * n) return "The data length is not enough!\n";
+    return {};
+  }
+  if (series_long_enough(N, options)) return {};
+  const std::int64_t n64 = n;
+  return "the series has " + std::to_string(N) + " samples, fewer than the " + std::to_string(plain ? n64 : 2 * n64) +
+         " that n = " + std::to_string(n64) + (plain ? " needs" : " needs with detrending");
+}
+
+// Unit scale without detrending, mean centring: d[i] = 0.0 + (x[i] - mean),
+// formed afresh in each pass instead of stored, since that costs less than
+// writing and reading back a buffer. The three passes are the centre's sum,
+// the logarithms (stored over x), and the moments.
+Estimate unit_scale_mean_centred_estimate(Vector x, int N, double mean) {
+  double* v = x.at(1);
+  double sum = 0.0;
+  for (long i = 0; i < N; ++i) sum += 0.0 + (v[i] - mean);
+  const double centre = sum / static_cast<double>(N);
+  double s1 = 0.0;
+  for (long i = 0; i < N; ++i) {
+    const double l = std::log(std::fabs((0.0 + (v[i] - mean)) - centre));
+    v[i] = l;
+    s1 += l;
+  }
+  return log_moments_of_stored_logs(v, N, s1);
+}
+
+// The consuming run of a series taken whole, from the values as read: what
+// remove_mean, build_increments and centred_log_moment_estimate give, bit
+// for bit, in fewer passes over memory. With n = 1 and no detrending, and
+// with detrending when the backward pass does not run, the increments are
+// formed in x's storage and d is not touched; when it runs (and the centre
+// is the mean) its increments go into x's storage and only the forward
+// ones into d. d holds increment_capacity(N, n) slots.
+Estimate consuming_estimate(Vector x, int N, const ScaleOptions& options, bool median, Vector d, Progress progress) {
+  const double mean = series_mean(x, N);
+  const int n = options.scale_samples;
+  const bool plain = options.trend_order + 1 < 2;
+  if (plain && n == 1) {
+    report_progress(progress, "WITHOUT detrending\n");
+    if (!median) return unit_scale_mean_centred_estimate(x, N, mean);
+    // The increments d[i] = 0.0 + x[i], in x's own storage.
+    double* v = x.at(1);
+    for (long i = 0; i < N; ++i) v[i] = 0.0 + (v[i] - mean);
+    return centred_log_moment_estimate(x, N, true);
+  }
+  if (!plain) {
+    // The increments go into x behind the profile wherever they can, which
+    // spares the kernel mapping d's fresh pages and the cache their writes:
+    // all of them when the backward pass does not run; otherwise the
+    // backward pass's, from x's end downwards, and the forward ones into d.
+    // The median sorts the increments, which must then be in one run.
+    const ScaleOptions& o = options;
+    const Vector out = backward_pass_runs(N, n, o.backward) ? d : x;
+    if (median) {
+      const long K = detrended_increments_less_mean(x, N, mean, n, o.trend_order + 1, o.fit, o.backward, out,
+                                                    progress);
+      return centred_log_moment_estimate(out, K, true);
+    }
+    // The mean of the increments is summed as they are made.
+    double sum = 0.0;
+    long in_x = 0;
+    const long K = detrended_increments_less_mean(x, N, mean, n, o.trend_order + 1, o.fit, o.backward, out,
+                                                  progress, &sum, &in_x);
+    return log_moment_estimate_about(SplitIncrements{out.at(1), K - in_x, x.at(N), in_x},
+                                     sum / static_cast<double>(K));
+  }
+  double* v = x.at(1);
+  for (long i = 0; i < N; ++i) v[i] = v[i] - mean;
+  const long K = build_increments(x, N, options, d, progress);
+  return centred_log_moment_estimate(d, K, median);
+}
+
+}  // namespace
+
+Vector ScaleWorkspace::reserve(long slots) {
+  if (buffer_.origin() == nullptr || slots > slots_) {
+    const long size = std::max(slots, expected_);
+    VectorBlock grown = vector_block(1, size);
+    buffer_ = std::move(grown);
+    slots_ = size;
+  }
+  return buffer_;
+}
+
+Result scale_limit_failure(const Options& options) {
+  const LimitedOptions limited = limit_options(options);
+  if (limited.status != Status::ok) return failed_result(limited.status, scale_overflow_message(limited));
+  return Result{};
+}
+
+ScalePlan plan_scale(const ScaleSeries& series, const ScaleRequest& request) {
+  ScalePlan plan;
+  Result& r = plan.result;
+  const std::int64_t missing = series.gaps != nullptr ? series.gaps->missing : 0;
+  const LimitedOptions limited = limit_options(request.options);
+  if (limited.status != Status::ok) {
+    r = failed_result(limited.status, scale_overflow_message(limited));
+    r.missing = missing;
+    return plan;
+  }
+  plan.scale = scale_options_of(limited);
+  plan.median = limited.options.median;
+  plan.keep_logs = request.keep_logs;
+  r.samples = limited.samples;
+  r.missing = missing;
+  if (series.gaps != nullptr) {
+    // Cut at gaps, both rules agree: too short when no segment gives an
+    // increment.
+    plan.slots = pooled_increment_count(*series.gaps, plan.scale);
+    if (plan.slots == 0) {
+      r.status = Status::too_short;
+      r.message = short_segments_message(*series.gaps, limited.samples, plan.scale.trend_order >= 1);
+    }
+    return plan;
+  }
+  std::string shortfall = length_failure(series.N, plan.scale, request.length_rule);
+  if (!shortfall.empty()) {
+    r.status = Status::too_short;
+    r.message = std::move(shortfall);
+    return plan;
+  }
+  plan.slots = increment_capacity(series.N, plan.scale.scale_samples);
+  return plan;
+}
+
+Result run_scale(const ScaleSeries& series, const ScalePlan& plan, ScaleWorkspace& work, Progress progress) {
+  Result r = plan.result;
+  if (r.status != Status::ok) return r;
+  work.logs_ = 0;
+  try {
+    const Vector d = work.reserve(plan.slots);
+    const bool split = series.gaps != nullptr;
+    Estimate e;
+    long segments = 0;
+    if (series.use == SeriesUse::consume && !split) {
+      e = consuming_estimate(series.x, series.N, plan.scale, plan.median, d, progress);
+      segments = e.increments > 0 ? 1 : 0;
+    } else {
+      if (series.use == SeriesUse::consume) remove_mean_of_present(series.x, *series.gaps);
+      long K;
+      if (split) {
+        const PooledIncrements pooled = pooled_segment_increments(series.x, *series.gaps, plan.scale, d, progress);
+        K = pooled.count;
+        segments = pooled.segments;
+      } else {
+        K = build_increments(series.x, series.N, plan.scale, d, progress);
+        segments = K > 0 ? 1 : 0;
+      }
+      if (plan.keep_logs && plan.median) {
+        // The estimate over the sorted increments, as the row has it, and
+        // the logarithms about the same centre in time order.
+        work.sorted_.assign(d.at(1), d.at(1) + K);
+        const Vector sorted(work.sorted_.data(), 1);
+        const double centre = increments_centre(sorted, K, true);
+        e = log_moment_estimate_about(sorted, K, centre);
+        log_moment_estimate_about(d, K, centre);
+      } else {
+        // Mean centring leaves the logarithms in time order.
+        e = centred_log_moment_estimate(d, K, plan.median);
+      }
+      if (plan.keep_logs) work.logs_ = K;
+    }
+    r.increments = e.increments;
+    r.zeros = e.zeros;
+    r.mu3 = e.mu3;
+    r.lambda = e.lambda;
+    r.lambda2 = e.lambda2;
+    r.segments = segments;
+  } catch (const FatalError& failure) {
+    work.logs_ = 0;
+    Result failed = failed_result(Status::numerical_failure, failure.message());
+    failed.samples = r.samples;
+    failed.missing = r.missing;
+    return failed;
+  } catch (const std::bad_alloc&) {
+    work.logs_ = 0;
+    Result failed = failed_result(Status::numerical_failure, out_of_memory_message);
+    failed.samples = r.samples;
+    failed.missing = r.missing;
+    return failed;
+  }
+  return r;
+}
+
+Result analyse_at_scale(const ScaleSeries& series, const ScaleRequest& request, ScaleWorkspace& work,
+                        Progress progress) {
+  return run_scale(series, plan_scale(series, request), work, progress);
+}
+
+SeriesCheck check_series(std::span<const double> values, GapPolicy policy) {
+  SeriesCheck check;
+  if (values.empty()) {
+    check.status = Status::no_data;
+    check.message = "No data was read!";
+    return check;
+  }
+  if (values.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    check.status = Status::invalid_option;
+    check.message = "the series has more than 2147483647 values";
+    return check;
+  }
+  if (policy == GapPolicy::as_values) return check;
+  try {
+    check.layout = find_gaps(Vector(const_cast<double*>(values.data()), 1), static_cast<long>(values.size()));
+  } catch (const std::bad_alloc&) {
+    check.status = Status::numerical_failure;
+    check.message = out_of_memory_message;
+    return check;
+  }
+  if (check.layout.missing > 0 && policy == GapPolicy::fail) {
+    check.status = Status::gaps;
+    check.message = gaps_message(check.layout);
+  }
+  return check;
+}
+
+}  // namespace nongauss
