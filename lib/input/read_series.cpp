@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <vector>
 
 #include "input/series_reader.h"
 #include "input/source_stream.h"
@@ -28,6 +29,22 @@ void release_block(double* block) { heap_release(block); }
 // `source` with the chunked scanner.
 SeriesReading read_open_series(ByteSource* source, std::FILE* stream, double*& block, const ReadSeriesOptions& options);
 
+// Whether the rest of the data reads without error. Gzip data read up to
+// text that is not a number are inflated to their end all the same: only
+// there do their checksums tell whether that text is what was compressed.
+bool rest_reads_cleanly(ByteSource* source, std::FILE* stream) {
+  std::vector<char> scratch(std::size_t{1} << 16);
+  if (stream != nullptr) {
+    while (std::fread(scratch.data(), 1, scratch.size(), stream) > 0) {
+    }
+    return std::ferror(stream) == 0;
+  }
+  long got;
+  while ((got = source->read(scratch.data(), scratch.size())) > 0) {
+  }
+  return got == 0;
+}
+
 SeriesReading read_opened(OpenedInput input, const ReadSeriesOptions& options) {
   if (input.status != Status::ok) {
     SeriesReading reading;
@@ -47,6 +64,11 @@ SeriesReading read_opened(OpenedInput input, const ReadSeriesOptions& options) {
     block = vector(1, 10000).origin();
     BlockScope::keep(block);
     SeriesReading reading = read_open_series(input.bytes.get(), stream.get(), block, options);
+    if (input.kind == InputKind::gzip && reading.outcome != SeriesReadOutcome::read_error &&
+        reading.truncated_at_row == 0 && !rest_reads_cleanly(input.bytes.get(), stream.get())) {
+      reading.outcome = SeriesReadOutcome::read_error;
+      reading.x = Vector();
+    }
     if (reading.outcome != SeriesReadOutcome::ok) release_block(block);
     return reading;
   } catch (...) {
