@@ -13,7 +13,11 @@ long ByteSource::read(char* into, std::size_t bytes) {
   const std::size_t n = std::min(bytes, pending_.size());
   std::reverse_copy(pending_.end() - static_cast<std::ptrdiff_t>(n), pending_.end(), into);
   pending_.resize(pending_.size() - n);
-  return static_cast<long>(n);
+  // The rest of the request is filled as well: readers judge the data by
+  // their first read (the table reader estimates its line count from it).
+  // An error of fill shows again at the next call.
+  const long more = n < bytes ? fill(into + n, bytes - n) : 0;
+  return static_cast<long>(n) + (more > 0 ? more : 0);
 }
 
 void ByteSource::unread(const char* bytes, std::size_t count) {

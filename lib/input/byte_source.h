@@ -31,7 +31,8 @@ class ByteSource {
   virtual long long size_hint() const { return 0; }
 
  protected:
-  // read() without the handed-back bytes.
+  // read() without the handed-back bytes. After a read error (-1), every
+  // later call returns -1 too.
   virtual long fill(char* into, std::size_t bytes) = 0;
   std::string error_;
 
