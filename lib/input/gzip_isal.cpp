@@ -67,8 +67,7 @@ long IsalSource::fill(char* into, std::size_t bytes) {
     in_pos_ = in_end_ - s.avail_in;
     // Faults are negative; the positive codes report where the call stopped.
     if (code < 0 || code == ISAL_NEED_DICT) {
-      failed_ = true;
-      error_ = std::string("corrupt gzip data: ") + isal_fault(code);
+      fault(std::string("corrupt gzip data: ") + isal_fault(code));
       break;
     }
     if (s.block_state == ISAL_BLOCK_FINISH) {
@@ -81,15 +80,11 @@ long IsalSource::fill(char* into, std::size_t bytes) {
       s.avail_out = left;
     } else if (!have_input && s.avail_out == room) {
       // Without input and without output the member can never end.
-      failed_ = true;
-      error_ = "the gzip data end early (the file is cut short)";
+      fault("the gzip data end early (the file is cut short)");
       break;
     }
   }
-  // The bytes before a fault are handed over first; the next call reports it.
-  const std::uint32_t got = ask - s.avail_out;
-  if (got == 0 && failed_) return -1;
-  return static_cast<long>(got);
+  return handed_over(ask - s.avail_out);
 }
 
 }  // namespace

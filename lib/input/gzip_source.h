@@ -46,10 +46,16 @@ class InflatingSource : public ByteSource {
   // not start a member are an error (failed_).
   bool next_member_follows();
   long fail(const std::string& what) {
-    error_ = what;
-    failed_ = true;
+    fault(what);
     return -1;
   }
+  // A fault found part-way through a call: the bytes inflated before it
+  // are handed over first (handed_over), and the next call reports it.
+  void fault(const std::string& what) {
+    error_ = what;
+    failed_ = true;
+  }
+  long handed_over(std::size_t got) const { return got == 0 && failed_ ? -1 : static_cast<long>(got); }
 
   std::unique_ptr<ByteSource> compressed_;
   long long size_hint_;

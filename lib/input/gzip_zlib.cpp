@@ -48,20 +48,15 @@ long ZlibSource::fill(char* into, std::size_t bytes) {
     } else if (code == Z_OK || code == Z_BUF_ERROR) {
       // Without input and without output the member can never end.
       if (!have_input && z_.avail_out == room) {
-        failed_ = true;
-        error_ = "the gzip data end early (the file is cut short)";
+        fault("the gzip data end early (the file is cut short)");
         break;
       }
     } else {
-      failed_ = true;
-      error_ = std::string("corrupt gzip data: ") + (z_.msg != nullptr ? z_.msg : "zlib error");
+      fault(std::string("corrupt gzip data: ") + (z_.msg != nullptr ? z_.msg : "zlib error"));
       break;
     }
   }
-  // The bytes before a fault are handed over first; the next call reports it.
-  const uInt got = ask - z_.avail_out;
-  if (got == 0 && failed_) return -1;
-  return static_cast<long>(got);
+  return handed_over(ask - z_.avail_out);
 }
 
 }  // namespace
