@@ -6,6 +6,8 @@ for bit what the command-line tool prints.
 """
 
 import re
+import shutil
+import subprocess
 from pathlib import Path
 
 from pybind11.setup_helpers import Pybind11Extension
@@ -19,6 +21,26 @@ LIBRARY_FOLDERS = ["lib/numeric", "lib/input", "lib/engine"]
 
 # Libraries the library links against, as for the linker's -l.
 LINK_LIBRARIES: list[str] = ["fftw3", "z", "gsl", "gslcblas"]
+
+
+def have_isal() -> bool:
+    """Whether ISA-L (Debian's libisal-dev) is installed, found as CMake
+    finds it: gzip input is then decompressed through it, as in the tools."""
+    pkg_config = shutil.which("pkg-config")
+    if pkg_config is None:
+        return False
+    found = subprocess.run([pkg_config, "--exists", "libisal"], check=False)
+    if found.returncode != 0:
+        return False
+    flags = subprocess.run([pkg_config, "--cflags-only-I", "libisal"], capture_output=True, text=True, check=False)
+    folders = [f[2:] for f in flags.stdout.split() if f.startswith("-I")] + ["/usr/include", "/usr/local/include"]
+    return any((Path(folder) / "isa-l" / "igzip_lib.h").is_file() for folder in folders)
+
+
+MACROS: list[tuple[str, str | None]] = []
+if have_isal():
+    LINK_LIBRARIES.append("isal")
+    MACROS.append(("NONGAUSS_HAVE_ISAL", None))
 
 # As in CMakeLists.txt: no fused multiply-adds, no reassociation.
 COMPILE_FLAGS = ["-O2", "-ffp-contract=off", "-fno-fast-math"]
@@ -58,8 +80,8 @@ extension = Pybind11Extension(
     # the public header only.
     include_dirs=[str(ROOT / "lib"), str(ROOT / "include")],
     libraries=LINK_LIBRARIES,
-    # As CMakeLists.txt defines it for the engine.
-    define_macros=[("NONGAUSS_VERSION", f'"{VERSION}"')],
+    # As CMakeLists.txt defines them for the engine and the input.
+    define_macros=[("NONGAUSS_VERSION", f'"{VERSION}"'), *MACROS],
     cxx_std=20,
     extra_compile_args=COMPILE_FLAGS,
 )

@@ -268,7 +268,7 @@ TEST_F(ReadSeries, ReadErrorAfterSomeValuesIsAFailure) {
   for (NumberScan scan : {NumberScan::chunked, NumberScan::fscanf_loop}) {
     ReadSeriesOptions options;
     options.scan = scan;
-    options.open = open_failing_after_three_values;
+    options.input.open = open_failing_after_three_values;
     const ReadOutcome out = read_path("flaky.txt", options);
     EXPECT_EQ(out.count, 0);
     EXPECT_EQ(out.err, "Input file: flaky.txt.\nRead error in flaky.txt after row 3!\n");

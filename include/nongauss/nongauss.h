@@ -131,6 +131,20 @@ using ProgressLines = std::function<void(std::string_view line)>;
 // a copy of a long series.
 Result analyse_consuming(std::span<double> series, const Options& options, const ProgressLines& progress = {});
 
+// How a reader opens its input. Every reader goes through the same door:
+// "-" is standard input; a directory is cannot_open ("Is a directory");
+// data starting with the gzip bytes 1f 8b are decompressed, whatever the
+// name (also on standard input and pipes); a UTF-8 byte-order mark at the
+// start of the text is skipped. A file is opened once and read front to
+// back, so named pipes work.
+struct InputOptions {
+  // false: "-" is a file of that name, as the nongauss tool takes it.
+  bool dash_is_standard_input = true;
+  // Above 1, gzip data are decompressed on a thread of their own while
+  // the reader parses (one more thread; more gain nothing).
+  unsigned jobs = 1;
+};
+
 // A series read from a file: owns its values.
 class Series {
  public:
@@ -142,43 +156,45 @@ class Series {
   ~Series();
 
   std::size_t size() const { return size_; }
-  std::span<const double> values() const { return {data(), size_}; }
-  std::span<double> values() { return {data(), size_}; }
+  std::span<const double> values() const { return {data_, size_}; }
+  std::span<double> values() { return {data_, size_}; }
 
  private:
   friend struct SeriesAccess;
-  const double* data() const { return block_ == nullptr ? nullptr : block_ + 1; }
-  double* data() { return block_ == nullptr ? nullptr : block_ + 1; }
-  double* block_ = nullptr;  // the values at block_[1 .. size_]
+  void* storage_ = nullptr;  // the reader's storage of the values, released by the library
+  double* data_ = nullptr;   // the first value, inside the storage
   std::size_t size_ = 0;
 };
 
 struct ReadResult {
   Status status = Status::ok;  // ok, cannot_open, no_data, read_error or numerical_failure (memory)
-  std::string message;         // the tool's message for a failure ("File X not found!", ...)
+  // The tool's message for a failure ("File X not found!", "X: cannot
+  // open: Is a directory", "Read error in X after row R!", ...).
+  std::string message;
   // When memory ran out part-way, the values read so far are kept and this
   // says so ("insufficient memory, truncating input at row R"); else empty.
   std::string truncation;
-  int error_number = 0;  // errno of a failed open, when the system gave one
+  int error_number = 0;  // errno of a failed open (EISDIR for a directory), when the system gave one
   Series series;
 };
 
 // Reads the white-space separated numbers of a text file exactly as the
 // nongauss tool does: up to the end or the first text that is not a number.
-// The path is taken literally ("-" is a file of that name). The file is
-// opened once and read front to back, so named pipes work.
-ReadResult read_series(const std::string& path);
+// The input is opened as InputOptions says. Gzip data cut short or corrupt
+// are a read_error.
+ReadResult read_series(const std::string& path, const InputOptions& input = {});
 
-// The same from a stream the caller opened (standard input, say); the
-// stream is read to its end or first non-number and left open; `name`
-// stands for it in messages.
+// The same from a stream the caller opened (standard input, say), gzip
+// recognised by its first bytes; the stream is read to its end or first
+// non-number and left open; `name` stands for it in messages.
 ReadResult read_series(std::FILE* stream, const std::string& name = "-");
 
-// A stream of the decompressed bytes of a gzip file, read through zlib (a
-// file that is not gzip reads as it is), for read_series(stream, name);
-// close it with fclose. A stream cut short or corrupt sets the stream's
-// error indicator, so the reader reports read_error. Null when the file
-// cannot be opened, with errno saying why.
+// A stream of the bytes of a file as the readers take them: decompressed
+// when they are gzip (by content, whatever the name), without a UTF-8
+// byte-order mark; the path is taken literally. Close it with fclose. Gzip
+// data cut short or corrupt set the stream's error indicator after the
+// bytes before the fault. Null when the file cannot be opened or is a
+// directory, with errno saying why.
 std::FILE* open_gzip(const std::string& path);
 
 // Column C of a delimited text table.
@@ -197,7 +213,9 @@ struct TableResult {
   bool header = false;         // whether the first line read was a header
 };
 
-// Reads column C of a table, C counted from 1 or named in the header line.
+// Reads column C of a table: by its number counted from 1 (an int), or by
+// its name in the header line (a string, whatever its text: "2" is the
+// column named 2).
 //  - The delimiter is detected from the first line that is not a comment
 //    or blank: tab if it holds one outside quotes, else ';', else ',',
 //    else runs of blanks (' ' and tab). Or it is the one given, ' '
@@ -211,13 +229,14 @@ struct TableResult {
 //    neither a number nor a missing marker; with a name, it is the header.
 //  - An empty field, NA, NaN or null (in any case) is a gap, and so is a
 //    number that is not finite: values gets NaN there.
-//  - A path ending in ".gz" is read through zlib. The path is taken
-//    literally, and the file is read once front to back (named pipes work).
-TableResult read_table(const std::string& path, int column, char delimiter = '\0');
-TableResult read_table(const std::string& path, const std::string& column_name, char delimiter = '\0');
+//  - The input is opened as InputOptions says (gzip by content).
+TableResult read_table(const std::string& path, int column, char delimiter = '\0', const InputOptions& input = {});
+TableResult read_table(const std::string& path, const std::string& column_name, char delimiter = '\0',
+                       const InputOptions& input = {});
 
-// The same from a stream the caller opened (standard input, say), read as
-// plain text to its end and left open; `name` stands for it in messages.
+// The same from a stream the caller opened (standard input, say), read to
+// its end and left open, gzip recognised by its first bytes; `name` stands
+// for it in messages.
 TableResult read_table(std::FILE* stream, const std::string& name, int column, char delimiter = '\0');
 TableResult read_table(std::FILE* stream, const std::string& name, const std::string& column_name,
                        char delimiter = '\0');

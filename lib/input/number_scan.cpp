@@ -25,7 +25,10 @@ bool is_xdigit(int c) { return is_digit(c) || (lower(c) >= 'a' && lower(c) <= 'f
 }  // namespace
 
 NumberScanner::NumberScanner(std::FILE* f, std::size_t chunk_bytes)
-    : f_(f), chunk_bytes_(chunk_bytes > 0 ? chunk_bytes : 1) {}
+    : own_(std::make_unique<StreamSource>(f, false)), source_(own_.get()), chunk_bytes_(chunk_bytes > 0 ? chunk_bytes : 1) {}
+
+NumberScanner::NumberScanner(ByteSource& source, std::size_t chunk_bytes)
+    : source_(&source), chunk_bytes_(chunk_bytes > 0 ? chunk_bytes : 1) {}
 
 // Plain decimals followed by white space, nearly every number of a data
 // file, are left to from_chars alone. Starting at a digit or a point, it
@@ -82,9 +85,13 @@ void NumberScanner::refill() {
   // total rescanning linear in its length. The buffer grows only then.
   const std::size_t want = end_ > chunk_bytes_ ? end_ : chunk_bytes_;
   if (buf_.size() < end_ + want) buf_.resize(end_ + want);
-  const std::size_t got = std::fread(buf_.data() + end_, 1, want, f_);
-  if (got == 0) eof_ = true;
-  end_ += got;
+  const long got = source_->read(buf_.data() + end_, want);
+  if (got <= 0) {
+    eof_ = true;
+    failed_ = got < 0;
+    return;
+  }
+  end_ += static_cast<std::size_t>(got);
 }
 
 double NumberScanner::convert_with_strtod(const char* first, const char* last, bool* converted) {

@@ -4,8 +4,11 @@
 #pragma once
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "input/byte_source.h"
 
 namespace nongauss {
 
@@ -13,7 +16,7 @@ namespace nongauss {
 // reference that the faster scanner is measured and tested against.
 bool scan_double_with_fscanf(std::FILE* f, double* value);
 
-// Reads the stream in chunks with fread and converts plain decimal numbers
+// Reads the stream or source in chunks and converts plain decimal numbers
 // with std::from_chars; every other accepted form (hexadecimal, infinities,
 // not-a-numbers, exponents without digits, values out of range) is handed
 // to strtod, the platform's own conversion behind "%lf".
@@ -31,8 +34,13 @@ class NumberScanner {
  public:
   static constexpr std::size_t default_chunk_bytes = 1 << 16;
 
-  // The stream stays the caller's; nothing is read before the first next().
+  // The stream or source stays the caller's; nothing is read before the
+  // first next().
   explicit NumberScanner(std::FILE* f, std::size_t chunk_bytes = default_chunk_bytes);
+  explicit NumberScanner(ByteSource& source, std::size_t chunk_bytes = default_chunk_bytes);
+
+  // Whether reading stopped at a read error rather than the end of the data.
+  bool failed() const { return failed_; }
 
   // Converts the next number, as one fscanf(f, "%lf", value) would; false
   // at the end of the data or where no number can be converted.
@@ -49,7 +57,8 @@ class NumberScanner {
   void refill();
   double convert_with_strtod(const char* first, const char* last, bool* converted);
 
-  std::FILE* f_;
+  std::unique_ptr<ByteSource> own_;  // with the stream constructor: the stream's source
+  ByteSource* source_;
   std::size_t chunk_bytes_;
   // buf_[pos_, end_) holds bytes read from the stream but not yet taken;
   // base_ is the stream offset of buf_[0].
@@ -58,6 +67,7 @@ class NumberScanner {
   std::size_t end_ = 0;
   long long base_ = 0;
   bool eof_ = false;
+  bool failed_ = false;
   std::string token_;  // NUL-terminated copy handed to strtod
 };
 

@@ -3,8 +3,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <limits>
+#include <memory>
+#include <new>
+#include <optional>
+#include <vector>
 
 #include "input/series_reader.h"
+#include "input/source_stream.h"
 #include "numeric/arrays.h"
 #include "numeric/heap.h"
 
@@ -21,34 +26,49 @@ namespace {
 // place, so it is released directly, never through a vector's owner.
 void release_block(double* block) { heap_release(block); }
 
-SeriesReading read_open_series(std::FILE* f, double*& block, const ReadSeriesOptions& options);
+// Reads from `stream` with the fscanf loop when it is not null, else from
+// `source` with the chunked scanner.
+SeriesReading read_open_series(ByteSource* source, std::FILE* stream, double*& block, const ReadSeriesOptions& options);
 
-}  // namespace
-
-SeriesReading read_series_with(const char* file_name, const ReadSeriesOptions& options) {
-  std::FILE* f = options.open(file_name, "r");
-  if (f == nullptr) {
-    SeriesReading reading;
-    reading.outcome = SeriesReadOutcome::cannot_open;
-    reading.error_number = errno;
-    return reading;
+// Whether the rest of the data reads without error. Gzip data read up to
+// text that is not a number are inflated to their end all the same: only
+// there do their checksums tell whether that text is what was compressed.
+bool rest_reads_cleanly(ByteSource* source, std::FILE* stream) {
+  std::vector<char> scratch(std::size_t{1} << 16);
+  if (stream != nullptr) {
+    while (std::fread(scratch.data(), 1, scratch.size(), stream) > 0) {
+    }
+    return std::ferror(stream) == 0;
   }
-  try {
-    SeriesReading reading = read_series_stream(f, options);
-    std::fclose(f);
-    return reading;
-  } catch (...) {
-    std::fclose(f);
-    throw;
+  long got;
+  while ((got = source->read(scratch.data(), scratch.size())) > 0) {
   }
+  return got == 0;
 }
 
-SeriesReading read_series_stream(std::FILE* f, const ReadSeriesOptions& options) {
+SeriesReading read_opened(OpenedInput input, const ReadSeriesOptions& options) {
+  if (input.status != Status::ok) {
+    SeriesReading reading;
+    reading.outcome = SeriesReadOutcome::cannot_open;
+    reading.error_number = input.error_number;
+    return reading;
+  }
+  // The reference reads through stdio, on a stream over the same bytes.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(nullptr, std::fclose);
+  if (options.scan == NumberScan::fscanf_loop) {
+    stream.reset(stdio_stream(std::move(input.bytes)));
+    if (stream == nullptr) throw std::bad_alloc();
+  }
   double* block = nullptr;
   try {
     // A refusal here ends the reading with the allocator's FatalError.
     block = vector(1, 10000).origin();
-    SeriesReading reading = read_open_series(f, block, options);
+    SeriesReading reading = read_open_series(input.bytes.get(), stream.get(), block, options);
+    if (input.kind == InputKind::gzip && reading.outcome != SeriesReadOutcome::read_error &&
+        reading.truncated_at_row == 0 && !rest_reads_cleanly(input.bytes.get(), stream.get())) {
+      reading.outcome = SeriesReadOutcome::read_error;
+      reading.x = Vector();
+    }
     if (reading.outcome != SeriesReadOutcome::ok) release_block(block);
     return reading;
   } catch (...) {
@@ -57,19 +77,28 @@ SeriesReading read_series_stream(std::FILE* f, const ReadSeriesOptions& options)
   }
 }
 
+}  // namespace
+
+SeriesReading read_series_with(const char* file_name, const ReadSeriesOptions& options) {
+  return read_opened(open_input(file_name, options.input), options);
+}
+
+SeriesReading read_series_stream(std::FILE* f, const ReadSeriesOptions& options) {
+  return read_opened(open_input(f, options.input), options);
+}
+
 namespace {
 
-SeriesReading read_open_series(std::FILE* f, double*& block, const ReadSeriesOptions& options) {
+SeriesReading read_open_series(ByteSource* source, std::FILE* f, double*& block, const ReadSeriesOptions& options) {
   SeriesReading reading;
   // The block is taken to hold `capacity` doubles, index 0 included,
   // whatever its real size (it starts at 0, so the first value already
   // resizes it). r counts the values converted.
   std::int32_t r = 0;
   std::int32_t capacity = 0;
-  NumberScanner scanner(f, options.chunk_bytes);
-  auto next_value = [&](double* v) {
-    return options.scan == NumberScan::fscanf_loop ? scan_double_with_fscanf(f, v) : scanner.next(v);
-  };
+  std::optional<NumberScanner> scanner;
+  if (f == nullptr) scanner.emplace(*source, options.chunk_bytes);
+  auto next_value = [&](double* v) { return f != nullptr ? scan_double_with_fscanf(f, v) : scanner->next(v); };
   double value;
   while (next_value(&value)) {
     // r < capacity holds after every store and capacity stays in the
@@ -90,7 +119,8 @@ SeriesReading read_open_series(std::FILE* f, double*& block, const ReadSeriesOpt
   }
   // A read error ends the values as the end of the file would; a series
   // cut short by one is not the file's series, so nothing is reported on it.
-  const bool read_failed = reading.truncated_at_row == 0 && std::ferror(f);
+  const bool read_failed =
+      reading.truncated_at_row == 0 && (f != nullptr ? std::ferror(f) != 0 : scanner->failed());
   const std::int32_t stored = reading.truncated_at_row != 0 ? r - 1 : r;
   if (stored < 1 || read_failed) {
     reading.outcome = stored < 1 ? SeriesReadOutcome::no_data : SeriesReadOutcome::read_error;
@@ -104,6 +134,10 @@ SeriesReading read_open_series(std::FILE* f, double*& block, const ReadSeriesOpt
 
 }  // namespace
 
-SeriesReading read_series_values(const char* file_name) { return read_series_with(file_name, ReadSeriesOptions{}); }
+SeriesReading read_series_values(const char* file_name, const InputRequest& input) {
+  ReadSeriesOptions options;
+  options.input = input;
+  return read_series_with(file_name, options);
+}
 
 }  // namespace nongauss

@@ -1,13 +1,14 @@
 #pragma once
 #include <cstdint>
 
+#include "input/open_input.h"
 #include "numeric/arrays.h"
 
 namespace nongauss {
 
 enum class SeriesReadOutcome {
   ok,           // x[1..N] holds the values (maybe fewer than the file's: see truncated_at_row)
-  cannot_open,  // the file could not be opened
+  cannot_open,  // the file could not be opened, or is a directory
   no_data,      // no value was stored
   read_error,   // reading failed after `N` values; x is released
 };
@@ -25,11 +26,12 @@ struct SeriesReading {
   // Memory ran out while growing the block: value number R (counted from
   // 1) and those after it were not stored. 0 when it did not happen.
   std::int32_t truncated_at_row = 0;
-  int error_number = 0;  // with cannot_open: errno of the failed open
+  int error_number = 0;  // with cannot_open: errno of the failed open (EISDIR for a directory)
 };
 
-// Reads the file `file_name` (the name taken literally). A refused
-// first block throws FatalError("allocation failure in vector()").
-SeriesReading read_series_values(const char* file_name);
+// Reads the file `file_name` through open_input ("-" is standard input,
+// gzip is read decompressed). A refused first block throws
+// FatalError("allocation failure in vector()").
+SeriesReading read_series_values(const char* file_name, const InputRequest& input = {});
 
 }  // namespace nongauss

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "input/open_input.h"
+#include "input/table_fields.h"
 #include "nongauss/nongauss.h"
 
 namespace nongauss {
@@ -20,21 +22,12 @@ struct ReadTableOptions {
   // Whether the common data line (a plain decimal in field C, no quotes)
   // is taken by the short path; tests hold it to the general path.
   bool plain_lines = true;
+  InputRequest input;  // how the input is opened: "-", gzip, threads
 };
 
 TableResult read_table_with(const std::string& path, const ReadTableOptions& options);
-// From a stream the caller opened and closes (plain text, never gzip);
-// `name` stands for it in messages.
+// From a stream the caller opened and closes; `name` stands for it in
+// messages.
 TableResult read_table_with(std::FILE* stream, const std::string& name, const ReadTableOptions& options);
-
-// Whether a field (blanks already dropped) marks a missing value: empty,
-// NA, NaN or null, in any case.
-bool is_missing_marker(std::string_view field);
-
-// Converts a whole field (blanks already dropped) as the series reader
-// converts a number: from_chars for plain decimals, strtod for the other
-// forms (hexadecimal, infinities, not-a-numbers, values out of range).
-// False when any byte of the field is not part of the number.
-bool parse_field_number(std::string_view field, double* value);
 
 }  // namespace nongauss

@@ -1,5 +1,6 @@
 // The library's reader: the values a file holds, as the command line reads
 // them, with every outcome worded as the command line words it.
+#include <cerrno>
 #include <new>
 #include <string>
 
@@ -11,33 +12,38 @@
 
 namespace nongauss {
 
+// The storage is the reader's block, the values at block[1 .. size].
 struct SeriesAccess {
   static Series make(double* block, std::size_t size) {
     Series s;
-    s.block_ = block;
+    s.storage_ = block;
+    s.data_ = block + 1;
     s.size_ = size;
     return s;
   }
 };
 
-Series::Series(Series&& other) noexcept : block_(other.block_), size_(other.size_) {
-  other.block_ = nullptr;
+Series::Series(Series&& other) noexcept : storage_(other.storage_), data_(other.data_), size_(other.size_) {
+  other.storage_ = nullptr;
+  other.data_ = nullptr;
   other.size_ = 0;
 }
 
 Series& Series::operator=(Series&& other) noexcept {
   if (this != &other) {
-    if (block_ != nullptr) heap_release(block_);
-    block_ = other.block_;
+    if (storage_ != nullptr) heap_release(storage_);
+    storage_ = other.storage_;
+    data_ = other.data_;
     size_ = other.size_;
-    other.block_ = nullptr;
+    other.storage_ = nullptr;
+    other.data_ = nullptr;
     other.size_ = 0;
   }
   return *this;
 }
 
 Series::~Series() {
-  if (block_ != nullptr) heap_release(block_);
+  if (storage_ != nullptr) heap_release(storage_);
 }
 
 namespace {
@@ -66,7 +72,8 @@ ReadResult read_and_word(const std::string& name, Read read) {
     case SeriesReadOutcome::cannot_open:
       result.status = Status::cannot_open;
       result.error_number = reading.error_number;
-      result.message = "File " + name + " not found!";
+      result.message = reading.error_number == EISDIR ? name + ": cannot open: " + error_text(EISDIR)
+                                                      : "File " + name + " not found!";
       break;
     case SeriesReadOutcome::no_data:
       result.status = Status::no_data;
@@ -82,8 +89,8 @@ ReadResult read_and_word(const std::string& name, Read read) {
 
 }  // namespace
 
-ReadResult read_series(const std::string& path) {
-  return read_and_word(path, [&] { return read_series_values(path.c_str()); });
+ReadResult read_series(const std::string& path, const InputOptions& input) {
+  return read_and_word(path, [&] { return read_series_values(path.c_str(), input_request(input)); });
 }
 
 ReadResult read_series(std::FILE* stream, const std::string& name) {

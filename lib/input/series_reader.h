@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "input/number_scan.h"
+#include "input/open_input.h"
 #include "input/read_series.h"
 #include "numeric/heap.h"
 
@@ -33,11 +34,12 @@ struct ReadSeriesOptions {
   // Resizes the series block; returns nullptr on refusal, leaving the old
   // block untouched. Tests substitute a routine that refuses chosen sizes.
   void* (*resize)(void* block, std::size_t bytes) = heap_resize;
-  // Opens the data file; tests substitute streams that fail part-way.
-  std::FILE* (*open)(const char* name, const char* mode) = std::fopen;
+  // How the input is opened: "-", gzip, the open routine (tests
+  // substitute streams that fail part-way).
+  InputRequest input;
 };
 
-// read_series_values with the given scanner, resize and open routines.
+// read_series_values with the given scanner, resize and opening.
 SeriesReading read_series_with(const char* file_name, const ReadSeriesOptions& options);
 
 // The same from a stream already open, which is left open.

@@ -1,9 +1,8 @@
 // nongauss-scan: the estimate of nongauss over many files and scales.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <system_error>
 
 #include <atomic>
 #include <cstdio>
@@ -23,45 +22,12 @@ namespace {
 
 constexpr const char* tool = "nongauss-scan";
 
-// A directory is refused by name before it is opened.
-bool is_directory(const std::string& file) {
-  struct stat st;
-  return file != "-" && stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// The values of one input: "-" is standard input; a name ending in .gz is
-// read through zlib; anything else is opened once by the reader, so named
-// pipes and process substitution work.
-nongauss::ReadResult read_input(const std::string& file) {
-  using namespace nongauss;
-  if (file == "-") return read_series(stdin, "-");
-  if (file.size() > 3 && file.compare(file.size() - 3, 3, ".gz") == 0 && !is_directory(file)) {
-    std::FILE* stream = open_gzip(file);
-    if (stream == nullptr) {
-      ReadResult r;
-      r.status = Status::cannot_open;
-      r.error_number = errno;
-      return r;
-    }
-    ReadResult r = read_series(stream, file);
-    std::fclose(stream);
-    return r;
-  }
-  if (is_directory(file)) {
-    ReadResult r;
-    r.status = Status::cannot_open;
-    r.error_number = EISDIR;
-    return r;
-  }
-  return read_series(file);
-}
-
 // The scan's wording of a file that gave no values.
 std::string read_failure_message(const nongauss::ReadResult& r) {
   using nongauss::Status;
   switch (r.status) {
     case Status::cannot_open:
-      return std::string("cannot open: ") + std::strerror(r.error_number != 0 ? r.error_number : ENOENT);
+      return "cannot open: " + std::generic_category().message(r.error_number != 0 ? r.error_number : ENOENT);
     case Status::no_data:
       return "no data was read";
     default:
@@ -86,25 +52,20 @@ struct FileInput {
 
 void read_file(const std::string& file, const nongauss::ScanOptions& options, FileInput& in) {
   using namespace nongauss;
+  // "-" is standard input; gzip is read decompressed, by content; a second
+  // job decompresses while the first parses.
+  InputOptions input;
+  input.jobs = options.jobs > 1 ? 2 : 1;
   if (options.column.empty()) {
-    in.plain = read_input(file);
+    in.plain = read_series(file, input);
     in.status = in.plain.status;
     if (in.status != Status::ok) in.message = file + ": " + read_failure_message(in.plain);
     return;
   }
   in.from_table = true;
-  if (is_directory(file)) {
-    in.status = Status::cannot_open;
-    in.message = file + ": cannot open: " + std::strerror(EISDIR);
-    return;
-  }
-  const bool by_index = options.column_index > 0;
-  const int index = options.column_index;
-  if (file == "-")
-    in.table = by_index ? read_table(stdin, "-", index, options.delimiter)
-                        : read_table(stdin, "-", options.column, options.delimiter);
-  else
-    in.table = by_index ? read_table(file, index, options.delimiter) : read_table(file, options.column, options.delimiter);
+  // A number on the command line is a column number; any other text a name.
+  in.table = options.column_index > 0 ? read_table(file, options.column_index, options.delimiter, input)
+                                      : read_table(file, options.column, options.delimiter, input);
   in.status = in.table.status;
   in.message = in.table.message;
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 
 #include "file_labels.h"
 
@@ -142,7 +143,7 @@ bool plot_scan(const std::string& path, const std::vector<ScanRow>& rows, std::s
   if (std::FILE* probe = std::fopen(path.c_str(), "wb")) {
     std::fclose(probe);
   } else {
-    error = "cannot write " + path + ": " + std::strerror(errno);
+    error = "cannot write " + path + ": " + std::generic_category().message(errno);
     return false;
   }
 

@@ -1,5 +1,6 @@
 #include "run_analysis.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -13,7 +14,16 @@ namespace nongauss {
 int run_analysis(const RunSettings& settings) {
   // The name is kept whole, whatever its length, and printed unchanged.
   const std::string& name = settings.data_file;
-  ReadResult read = read_series(name);
+  // "-" stays a file of that name: the command line reaches it only after a
+  // stray argument, and a lone "-" is its usage.
+  InputOptions input;
+  input.dash_is_standard_input = false;
+  ReadResult read = read_series(name, input);
+  // A directory opens and reads nothing: the tool has always said so.
+  if (read.status == Status::cannot_open && read.error_number == EISDIR) {
+    std::fprintf(stderr, "Input file: %s.\nNo data was read!\n", name.c_str());
+    return 1;
+  }
   if (read.status == Status::cannot_open) {
     std::fprintf(stderr, "%s\n", read.message.c_str());
     return 1;

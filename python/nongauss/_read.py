@@ -2,7 +2,6 @@
 
 from __future__ import annotations
 
-import errno
 import operator
 import os
 import warnings
@@ -24,10 +23,8 @@ class Reading(NamedTuple):
 
 
 def read_file(name: str) -> Reading:
-    """The library's reading of a file; a directory is refused by name
-    before it is opened, as ``nongauss-scan`` refuses it."""
-    if os.path.isdir(name):
-        return Reading("cannot_open", os.strerror(errno.EISDIR), "", errno.EISDIR, np.empty(0))
+    """The library's reading of a file, opened as ``nongauss-scan`` opens it
+    ("-" standard input, gzip by content, a directory refused)."""
     return Reading(*_core.read_series(name))
 
 
@@ -35,12 +32,14 @@ def read_series(path: PathLike) -> np.ndarray:
     """Read the white-space separated numbers of a text file.
 
     Reads exactly the values ``nongauss`` reads: up to the end of the file
-    or the first text that is not a number. The path is taken literally.
+    or the first text that is not a number. Gzip data are decompressed,
+    whatever the file's name, and a UTF-8 byte-order mark at the start is
+    skipped.
 
     Parameters
     ----------
     path : str or os.PathLike
-        The file.
+        The file; ``"-"`` is standard input.
 
     Returns
     -------
@@ -51,7 +50,8 @@ def read_series(path: PathLike) -> np.ndarray:
     ------
     OSError
         If the file cannot be opened (a subclass such as FileNotFoundError
-        when the system said why), or reading fails after some values.
+        or IsADirectoryError when the system said why), or reading fails
+        after some values (gzip data cut short or corrupt).
     ValueError
         If the file holds no number.
     MemoryError
@@ -79,16 +79,14 @@ def read_series(path: PathLike) -> np.ndarray:
 
 
 def table_column(column: Any) -> Union[int, str]:
-    """A column as the library takes it: an index from 1, or a header name
-    (a string of digits is an index, as ``nongauss-scan --column`` reads it)."""
+    """A column as the library takes it: an int is an index from 1, a str a
+    header name, whatever its text ("2" is the column named 2)."""
     if isinstance(column, (bool, np.bool_)):
         raise TypeError("column must be an index from 1 or a header name, not bool")
     if isinstance(column, str):
         if not column:
             raise ValueError("column is empty")
-        if not column.isdigit():
-            return column
-        column = int(column)
+        return column
     try:
         index = operator.index(column)
     except TypeError:
@@ -117,10 +115,8 @@ class TableReading(NamedTuple):
 
 
 def read_table_file(name: str, column: Union[int, str], delimiter: str) -> TableReading:
-    """The library's reading of a table column; a directory is refused by
-    name, as ``nongauss-scan`` refuses it."""
-    if os.path.isdir(name):
-        return TableReading("cannot_open", f"{name}: cannot open: {os.strerror(errno.EISDIR)}", -1, 0, np.empty(0))
+    """The library's reading of a table column, opened as
+    ``nongauss-scan`` opens it."""
     return TableReading(*_core.read_table(name, column, delimiter))
 
 
@@ -130,9 +126,11 @@ def read_table(path: PathLike, column: Union[int, str], delimiter: Optional[str]
     Parameters
     ----------
     path : str or os.PathLike
-        The file; a name ending in ``.gz`` is read through zlib.
+        The file; ``"-"`` is standard input. Gzip data are decompressed,
+        whatever the file's name; a UTF-8 byte-order mark is skipped.
     column : int or str
-        The column: an index counted from 1, or a name in the header line.
+        The column: an int is an index counted from 1, a str a name in the
+        header line (``"2"`` is the column named 2).
     delimiter : str, optional
         One character (``" "`` for runs of blanks); detected from the first
         line when not given: tab, ``;``, ``,`` or else runs of blanks.

@@ -40,7 +40,16 @@ def test_read_table_gives_nan_at_the_gaps(tables):
     expected[[17, 18, 150, 151, 300]] = np.nan
     np.testing.assert_array_equal(by_name, expected)
     np.testing.assert_array_equal(by_index, expected)
-    np.testing.assert_array_equal(nongauss.read_table(tables["whole"], "2"), SUNSPOT[:400])
+    np.testing.assert_array_equal(nongauss.read_table(tables["whole"], 2), SUNSPOT[:400])
+
+
+def test_an_int_is_a_column_number_and_a_str_a_name_whatever_its_text(tmp_path):
+    path = tmp_path / "digits.csv"
+    path.write_text("2,RR\n10,20\n11,21\n")
+    np.testing.assert_array_equal(nongauss.read_table(path, "2"), [10.0, 11.0])
+    np.testing.assert_array_equal(nongauss.read_table(path, 2), [20.0, 21.0])
+    with pytest.raises(ValueError, match='no column named "3"'):
+        nongauss.read_table(path, "3")
 
 
 @pytest.mark.parametrize(
@@ -84,7 +93,7 @@ CASES = [
     (["--column", "2", "--gaps", "split", "-d", "2", "-b"], {"column": 2, "gaps": "split", "trend_order": 2,
                                                               "backward": True}),
     (["--column", "2", "--delimiter", ",", "--gaps", "split", "--surrogates", "5"],
-     {"column": "2", "delimiter": ",", "gaps": "split", "surrogates": 5}),
+     {"column": 2, "delimiter": ",", "gaps": "split", "surrogates": 5}),
 ]
 
 
