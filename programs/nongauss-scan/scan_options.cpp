@@ -79,7 +79,7 @@ std::string scan_usage(const char* program) {
   for (const OptionEntry& e : option_table) text += e.usage;
   text +=
       "\n"
-      "A FILE of - is standard input; a FILE ending in .gz is read through zlib.\n"
+      "A FILE of - is standard input; gzip files are decompressed, whatever their name.\n"
       "\n"
       "Columns: file W f n K zeros missing segments mu3 lambda lambda2 [null_median\n"
       "null_hi p_value] [lambda_lo lambda_hi] status. A failed row has NA for the values\n"
