@@ -744,8 +744,10 @@ TEST(ScanPlot, SvgKeepsItsLabelsAsText) {
     for (const std::string& label : {std::string("scale W"), std::string("non-Gaussianity parameter λ"),
                                      std::string("1\n"), std::string("10\n")})
       EXPECT_NE(texts.find(label), std::string::npos) << label << " in\n" << texts;
-    for (const std::string& label : c.present) EXPECT_NE(texts.find(label), std::string::npos) << label << " in\n" << texts;
-    for (const std::string& label : c.absent) EXPECT_EQ(texts.find(label), std::string::npos) << label << " in\n" << texts;
+    for (const std::string& label : c.present)
+      EXPECT_NE(texts.find(label), std::string::npos) << label << " in\n" << texts;
+    for (const std::string& label : c.absent)
+      EXPECT_EQ(texts.find(label), std::string::npos) << label << " in\n" << texts;
   }
 }
 
@@ -781,7 +783,8 @@ TEST(ScanPlot, PngHasTheSizeAndRecordsTheResolution) {
   }
   // An SVG's page takes the size in points; its resolution is not asked.
   TempFile svg("", ".svg");
-  ToolResult r = run_scan({"--scales", "1:20", "--plot", svg.path(), "--plot-size", "1000x700", "--plot-dpi", "600", a.path()});
+  ToolResult r =
+      run_scan({"--scales", "1:20", "--plot", svg.path(), "--plot-size", "1000x700", "--plot-dpi", "600", a.path()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(slurp(svg.path()).find("width=\"1000pt\"\n  height=\"700pt\""), std::string::npos);
 }

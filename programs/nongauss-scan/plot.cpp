@@ -463,7 +463,8 @@ bool plot_scan(const std::string& path, const std::vector<ScanRow>& rows, const 
   // The panels' area, in mm of the page: room for the numbers and the axis
   // labels on the left and below, for the legend above.
   const double left = 6.0 * ch, right = page_w - 1.6 * ch, bottom = 4.7 * ch;
-  const double top = page_h - (legend.rows.empty() ? 1.0 : 0.9 + legend_row_height * static_cast<double>(legend.rows.size())) * ch;
+  const double legend_h = legend.rows.empty() ? 1.0 : 0.9 + legend_row_height * static_cast<double>(legend.rows.size());
+  const double top = page_h - legend_h * ch;
   if (one_panel) {
     plsvpa(left, right, bottom, top);
     frame.y_step = tick_step(frame.y_max, std::max(1.0, (top - bottom) / (2.2 * ch)));
@@ -475,7 +476,8 @@ bool plot_scan(const std::string& path, const std::vector<ScanRow>& rows, const 
     // Columns for panels about as wide as the page's shape, then as few as
     // leave no column empty.
     const double aspect = page_w / page_h;
-    std::size_t columns = std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(std::sqrt(static_cast<double>(n) * aspect))));
+    const long round_root = std::lround(std::sqrt(static_cast<double>(n) * aspect));
+    std::size_t columns = std::max<std::size_t>(1, static_cast<std::size_t>(round_root));
     columns = std::min(columns, n);
     const std::size_t panel_rows = (n + columns - 1) / columns;
     columns = (n + panel_rows - 1) / panel_rows;
