@@ -1,12 +1,13 @@
 """lambda against W for the four bundled stock indices, through the Python package.
 
-    .venv/bin/python examples/plot_eustock_scan.py [OUTPUT.png [SURROGATES]]
+    .venv/bin/python examples/plot_eustock_scan.py [OUTPUT.png|OUTPUT.svg [SURROGATES]]
 
 The scan of the README's picture (``nongauss-scan --scales 1:300
 --per-decade 10 examples/eustock_*_logret.txt``), drawn with matplotlib,
 with the band up to the 90% level of 99 phase surrogates of each index
-(SURROGATES = 0 leaves the bands out). Writes scan_eustock_python.png
-unless given another file name.
+(SURROGATES = 0 leaves the bands out), one panel per index as nongauss-scan
+draws more than three files. Writes scan_eustock_python.png unless given
+another file name; an SVG keeps its text as text.
 """
 
 from __future__ import annotations
@@ -42,11 +43,12 @@ def main() -> None:
     paths = sorted(str(p.relative_to(HERE.parent)) for p in HERE.glob("eustock_*_logret.txt"))
     table = nongauss.scan(paths, log_spaced(1, 300, 10), surrogates=surrogates)
     print(table.to_string(index=False, max_rows=12))
-    figure, ax = plt.subplots(figsize=(7, 4.5))
-    nongauss.plot(table, ax=ax)
-    ax.set_title(f"Daily log-returns of four stock indices (nongauss {nongauss.__version__})")
-    figure.tight_layout()
-    figure.savefig(output, dpi=110)
+    figure, axes = plt.subplots(2, 2, sharex=True, sharey=True, figsize=(9, 6), layout="constrained")
+    nongauss.plot(table, ax=axes)
+    figure.suptitle(f"Daily log-returns of four stock indices (nongauss {nongauss.__version__})", y=0.93)
+    # Text as text in an SVG, so that an editor can change a label.
+    with plt.rc_context({"svg.fonttype": "none"}):
+        figure.savefig(output, dpi=110)
     print(f"wrote {output}")
 
 

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <cstdint>
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
@@ -606,6 +608,69 @@ std::string slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The text of an SVG's <text> elements, character references decoded to
+// UTF-8, one element a line.
+std::string svg_texts(const std::string& svg) {
+  std::string texts;
+  for (std::size_t at = svg.find("<text"); at != std::string::npos; at = svg.find("<text", at)) {
+    const std::size_t end = svg.find("</text>", at);
+    if (end == std::string::npos) break;
+    bool in_tag = false;
+    for (std::size_t i = at; i < end; ++i) {
+      if (svg[i] == '<' || svg[i] == '>') {
+        in_tag = svg[i] == '<';
+      } else if (!in_tag && svg.compare(i, 3, "&#x") == 0) {
+        const std::size_t semicolon = svg.find(';', i);
+        unsigned long c = std::strtoul(svg.substr(i + 3, semicolon - i - 3).c_str(), nullptr, 16);
+        if (c < 0x80) {
+          texts += static_cast<char>(c);
+        } else if (c < 0x800) {
+          texts += static_cast<char>(0xC0 | (c >> 6));
+          texts += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+          texts += static_cast<char>(0xE0 | (c >> 12));
+          texts += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+          texts += static_cast<char>(0x80 | (c & 0x3F));
+        }
+        i = semicolon;
+      } else if (!in_tag) {
+        texts += svg[i];
+      }
+    }
+    texts += '\n';
+    at = end;
+  }
+  return texts;
+}
+
+// A temporary folder for files whose names a test chooses; removed with
+// everything in it when the object dies.
+class PlotDir {
+ public:
+  PlotDir() {
+    path_ = ::testing::TempDir() + "nongauss-plot-XXXXXX";
+    if (mkdtemp(path_.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+  }
+  ~PlotDir() { std::filesystem::remove_all(path_); }
+  const std::string& path() const { return path_; }
+  // Writes `contents` to `relative` inside, making its folders; returns its path.
+  std::string write(const std::string& relative, const std::string& contents) const {
+    const std::filesystem::path file = std::filesystem::path(path_) / relative;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << contents;
+    return file.string();
+  }
+
+ private:
+  std::string path_;
+};
+
+std::uint32_t big_endian(const std::string& bytes, std::size_t at) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return v;
+}
+
 TEST(ScanPlot, WritesSvgAndPng) {
   TempFile a(make_series(Shape::heavy_tailed, 3000, 41));
   TempFile b(make_series(Shape::gaussian, 3000, 42));
@@ -621,7 +686,8 @@ TEST(ScanPlot, WritesSvgAndPng) {
     if (std::string(suffix).ends_with(".svg")) {
       EXPECT_NE(bytes.find("<svg"), std::string::npos);
       // The null bands are the only translucent fills.
-      EXPECT_EQ(bytes.find("fill-opacity:0.15") != std::string::npos, std::string(suffix) == "-bands.svg") << suffix;
+      EXPECT_EQ(bytes.find("fill-opacity=\"0.150000\"") != std::string::npos, std::string(suffix) == "-bands.svg")
+          << suffix;
     } else {
       EXPECT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1a\n");
     }
@@ -635,6 +701,134 @@ TEST(ScanPlot, WritesSvgAndPng) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(parse_table(r.out).size(), 1u);
   EXPECT_NE(r.err.find("plot: cannot write"), std::string::npos) << r.err;
+}
+
+// An editor must be able to change every label of an SVG: its text stays
+// text, and the legend names the files, the bars and the band with the level
+// and the kind of surrogates.
+TEST(ScanPlot, SvgKeepsItsLabelsAsText) {
+  PlotDir dir;
+  const std::string series = make_series(Shape::heavy_tailed, 3000, 43);
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<std::string> files;
+    std::vector<std::string> present, absent;
+  };
+  const std::vector<Case> cases = {
+      {{}, {"s01/rr.csv", "s02/rr.csv"}, {"s01/rr", "s02/rr"}, {"interval", "surrogates"}},
+      {{"--surrogates", "9", "--bootstrap", "19"},
+       {"x.csv.txt"},
+       {"x\n", "90% interval (moving-block bootstrap)", "90% of phase surrogates"},
+       {"x.csv"}},
+      {{"--surrogates", "9", "--surrogate-kind", "iaaft", "--level", "0.8"},
+       {"a/rr.txt"},
+       {"80% of IAAFT surrogates"},
+       {"interval"}},
+      // Past three files each gets a panel, titled by its label; the legend
+      // says what the bars are.
+      {{"--bootstrap", "19", "--level", "0.975"},
+       {"p1.txt", "p2.txt", "p3.txt", "q/p#4.txt"},
+       {"p1\n", "p2\n", "p3\n", "p#4\n", "97.5% interval (moving-block bootstrap)"},
+       {"surrogates"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--scales", "1:50", "--per-decade", "5"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const std::string svg = dir.path() + "/plot.svg";
+    args.insert(args.end(), {"--plot", svg});
+    for (const std::string& f : c.files) args.push_back(dir.write(f, series));
+    SCOPED_TRACE(::testing::PrintToString(args));
+    ToolResult r = run_scan(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string texts = svg_texts(slurp(svg));
+    for (const std::string& label : {std::string("scale W"), std::string("non-Gaussianity parameter λ"),
+                                     std::string("1\n"), std::string("10\n")})
+      EXPECT_NE(texts.find(label), std::string::npos) << label << " in\n" << texts;
+    for (const std::string& label : c.present)
+      EXPECT_NE(texts.find(label), std::string::npos) << label << " in\n" << texts;
+    for (const std::string& label : c.absent)
+      EXPECT_EQ(texts.find(label), std::string::npos) << label << " in\n" << texts;
+  }
+}
+
+TEST(ScanPlot, PngHasTheSizeAndRecordsTheResolution) {
+  TempFile a(make_series(Shape::heavy_tailed, 2000, 44));
+  struct Case {
+    std::vector<std::string> options;
+    std::uint32_t width, height, dpi;
+  };
+  const std::vector<Case> cases = {
+      {{}, 900, 600, 96},
+      {{"--plot-size", "1800x1200", "--plot-dpi", "192"}, 1800, 1200, 192},
+      {{"--plot-dpi=300", "--plot-size=2400x1500"}, 2400, 1500, 300},
+  };
+  for (const Case& c : cases) {
+    TempFile plot("", ".png");
+    std::vector<std::string> args = {"--scales", "1:20", "--plot", plot.path(), a.path()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    SCOPED_TRACE(::testing::PrintToString(args));
+    ToolResult r = run_scan(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string png = slurp(plot.path());
+    ASSERT_GT(png.size(), 60u);
+    EXPECT_EQ(png.substr(12, 4), "IHDR");
+    EXPECT_EQ(big_endian(png, 16), c.width);
+    EXPECT_EQ(big_endian(png, 20), c.height);
+    // pHYs, right after IHDR: pixels per metre on both axes, unit 1 (metre).
+    ASSERT_EQ(png.substr(37, 4), "pHYs");
+    const auto per_metre = static_cast<std::uint32_t>(std::lround(c.dpi / 0.0254));
+    EXPECT_EQ(big_endian(png, 41), per_metre);
+    EXPECT_EQ(big_endian(png, 45), per_metre);
+    EXPECT_EQ(png[49], 1);
+  }
+  // An SVG's page takes the size in points; its resolution is not asked.
+  TempFile svg("", ".svg");
+  ToolResult r =
+      run_scan({"--scales", "1:20", "--plot", svg.path(), "--plot-size", "1000x700", "--plot-dpi", "600", a.path()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(slurp(svg.path()).find("width=\"1000pt\"\n  height=\"700pt\""), std::string::npos);
+}
+
+TEST(ScanPlot, BadSizesAreRefusedWithAMessageAndTheUsage) {
+  TempFile file("1 2 3 4 5 6\n");
+  struct Case {
+    std::vector<std::string> options;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"--plot-size", "900"}, "--plot-size takes WIDTHxHEIGHT"},
+      {{"--plot-size", "900x"}, "--plot-size takes WIDTHxHEIGHT"},
+      {{"--plot-size", "x600"}, "--plot-size takes WIDTHxHEIGHT"},
+      {{"--plot-size", "900X600"}, "--plot-size takes WIDTHxHEIGHT"},
+      {{"--plot-size", "900x600x2"}, "--plot-size takes WIDTHxHEIGHT"},
+      {{"--plot-size", "-900x600"}, "--plot-size takes WIDTHxHEIGHT"},
+      {{"--plot-size", "+900x600"}, "--plot-size takes WIDTHxHEIGHT"},
+      {{"--plot-size", "900 x600"}, "--plot-size takes WIDTHxHEIGHT"},
+      {{"--plot-size", "0x600"}, "--plot-size takes WIDTHxHEIGHT"},
+      {{"--plot-size", "20001x600"}, "--plot-size takes WIDTHxHEIGHT"},
+      {{"--plot-size", "99999999999x600"}, "--plot-size takes WIDTHxHEIGHT"},
+      {{"--plot-size="}, "--plot-size takes WIDTHxHEIGHT"},
+      {{"--plot-dpi", "0"}, "--plot-dpi takes 24 to 2400"},
+      {{"--plot-dpi", "2401"}, "--plot-dpi takes 24 to 2400"},
+      {{"--plot-dpi", "96.5"}, "needs an integer"},
+      {{"--plot-dpi", "high"}, "needs an integer"},
+      // Too small, at its resolution, for the text: a PNG at its dpi, an
+      // SVG as 96 dpi.
+      {{"--plot-size", "500x600"}, "is 5.2 by 6.2 inches, too small"},
+      {{"--plot-size", "900x600", "--plot-dpi", "300"}, "is 3 by 2 inches, too small"},
+      {{"--plot", "out.svg", "--plot-size", "900x300", "--plot-dpi", "72"}, "a plot of 900x300 at 96 dpi"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--scales", "1", "--plot", "out.png"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(file.path());
+    SCOPED_TRACE(::testing::PrintToString(args));
+    ToolResult r = run_scan(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\n\nUsage: nongauss-scan --scales LIST"), std::string::npos) << r.err;
+  }
 }
 
 // Runs the scan with standard error on a pseudo-terminal and returns what

@@ -213,7 +213,8 @@ int main(int argc, char** argv) {
         rows.push_back(row);
       }
     bool ok = run_scan(options, rows);
-    if (!options.plot_file.empty() && !plot_scan(options.plot_file, rows, error)) {
+    const PlotSettings look{options.plot_width, options.plot_height, options.plot_dpi, options.level, options.iaaft};
+    if (!options.plot_file.empty() && !plot_scan(options.plot_file, rows, look, error)) {
       std::fprintf(stderr, "%s: plot: %s\n", tool, error.c_str());
       ok = false;
     }

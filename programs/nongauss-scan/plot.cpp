@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
@@ -12,6 +13,19 @@
 #include "file_labels.h"
 
 namespace nongauss {
+
+std::string interval_legend(double level) {
+  char percent[32];
+  // %.10g: 0.9 * 100 is 90.00000000000001 in binary, printed as 90.
+  std::snprintf(percent, sizeof percent, "%.10g%%", 100.0 * level);
+  return std::string(percent) + " interval (moving-block bootstrap)";
+}
+
+std::string band_legend(double level, bool iaaft) {
+  char percent[32];
+  std::snprintf(percent, sizeof percent, "%.10g%%", 100.0 * level);
+  return std::string(percent) + (iaaft ? " of IAAFT surrogates" : " of phase surrogates");
+}
 
 namespace {
 
@@ -22,6 +36,16 @@ struct Curve {
   // Not a number where not computed; bars and band only where they are.
   std::vector<PLFLT> lo, hi, null_hi;
 };
+
+// PLplot reads '#' as the start of an escape sequence; "##" is a '#'.
+std::string plplot_text(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    out += c;
+    if (c == '#') out += '#';
+  }
+  return out;
+}
 
 // The files' curves in table order; rows of one file are contiguous. The
 // legend names each by the shortest ending of its path that tells it from
@@ -44,7 +68,7 @@ std::vector<Curve> collect_curves(const std::vector<ScanRow>& rows) {
     curves.back().null_hi.push_back(row.null_hi);
   }
   const std::vector<std::string> labels = distinct_file_labels(files);
-  for (std::size_t i = 0; i < curves.size(); ++i) curves[i].label = labels[i];
+  for (std::size_t i = 0; i < curves.size(); ++i) curves[i].label = plplot_text(labels[i]);
   curves.erase(std::remove_if(curves.begin(), curves.end(), [](const Curve& c) { return c.lambda.empty(); }),
                curves.end());
   return curves;
@@ -62,9 +86,24 @@ bool ends_with_png(const std::string& path) {
 constexpr int palette[][3] = {{0, 114, 178}, {213, 94, 0},  {0, 158, 115},  {204, 121, 167},
                               {230, 159, 0}, {86, 180, 233}, {120, 120, 120}, {0, 0, 0}};
 constexpr int palette_size = sizeof palette / sizeof palette[0];
-// Marker glyphs, drawn as text by the cairo devices.
+// Marker glyphs, drawn as text (an SVG keeps them as characters).
 const char* const markers[] = {"●", "■", "▲", "◆", "▼", "○", "□", "△"};
 constexpr int marker_count = sizeof markers / sizeof markers[0];
+
+constexpr int black = 1;
+constexpr int first_curve_colour = 2;
+constexpr int legend_band_colour = 14;  // the band's sample in the legend, grey
+constexpr int grid_grey = 15;
+constexpr int first_band_colour = 16;  // the palette again, mostly transparent
+constexpr double band_alpha = 0.15;
+// More files than this get a panel each: their bands would pile up.
+constexpr std::size_t max_files_per_panel = 3;
+
+int curve_colour(std::size_t i) { return first_curve_colour + static_cast<int>(i % palette_size); }
+int band_colour(std::size_t i) { return first_band_colour + static_cast<int>(i % palette_size); }
+// Past the eighth file the colours repeat; the markers shift by one per
+// round so that no two files share both.
+const char* marker(std::size_t i) { return markers[(i + i / palette_size) % marker_count]; }
 
 // Tick labels of the log W axis as plain numbers (1, 10, 100) rather than
 // powers of ten; PLplot hands over log10 W.
@@ -75,15 +114,30 @@ void label_axis(PLINT axis, PLFLT value, char* label, PLINT length, PLPointer) {
     std::snprintf(label, static_cast<std::size_t>(length), "%.1f", value);
 }
 
-constexpr int black = 1;
-constexpr int grid_grey = 15;
-constexpr int first_curve_colour = 2;
-constexpr int first_band_colour = 16;  // the palette again, mostly transparent
-constexpr double band_alpha = 0.15;
+// PLplot's default height of text on a 900x600 page, in its mm (72 pixels
+// an inch). PLplot makes text and ticks in proportion to the page; here they
+// keep the size they have on that page at 96 dpi, whatever the page.
+constexpr double text_mm_900x600 = 5.2916;
 
-// The shaded band from 0 to null_hi under a file's curve, over each run of
-// scales that has a null level.
-void draw_band(const Curve& c) {
+// Sizes of text, lines and markers follow `scale`, dpi / 96 for a PNG (1 for
+// an SVG); `ch` is the height of the text in mm, the unit of the layout.
+struct Look {
+  double scale = 1.0;
+  double ch = 0.0;
+  void text(double relative) const { plschr(text_mm_900x600 * scale, 1.1 * relative); }
+  void width(double w) const { plwidth(w * scale); }
+};
+
+// The dashed line of a band's top edge.
+void dashed(const Look& look) {
+  const PLINT mark = static_cast<PLINT>(2500 * look.scale), space = static_cast<PLINT>(1500 * look.scale);
+  plstyl(1, &mark, &space);
+}
+
+// The band from 0 to null_hi under a file's curve, over each run of scales
+// that has a null level: a light fill when `fill`, and its top edge dashed
+// in the curve's colour.
+void draw_band(const Curve& c, std::size_t index, bool fill, const Look& look) {
   std::size_t i = 0;
   const std::size_t m = c.log_w.size();
   while (i < m) {
@@ -99,11 +153,20 @@ void draw_band(const Curve& c) {
         y.push_back(c.null_hi[k]);
       }
       x.back() += 2 * half;
-      for (std::size_t k = end; k-- > i;) {
-        x.push_back(c.log_w[k] + (k == end - 1 ? half : 0.0) - (k == i ? half : 0.0));
+      std::vector<PLFLT> top_x = x, top_y = y;
+      if (fill) {
+        x.push_back(x.back());
         y.push_back(0.0);
+        x.push_back(x.front());
+        y.push_back(0.0);
+        plcol0(band_colour(index));
+        plfill(static_cast<PLINT>(x.size()), x.data(), y.data());
       }
-      plfill(static_cast<PLINT>(x.size()), x.data(), y.data());
+      plcol0(curve_colour(index));
+      look.width(1.0);
+      dashed(look);
+      plline(static_cast<PLINT>(top_x.size()), top_x.data(), top_y.data());
+      pllsty(1);
     }
     i = end;
   }
@@ -121,23 +184,221 @@ void draw_bars(const Curve& c) {
   if (!x.empty()) plerry(static_cast<PLINT>(x.size()), x.data(), lo.data(), hi.data());
 }
 
+// The line, bars and markers of one file; markers of `marker_size`
+// character heights.
+void draw_curve(const Curve& c, std::size_t index, double marker_size, const Look& look) {
+  plcol0(curve_colour(index));
+  look.width(2.0);
+  plline(static_cast<PLINT>(c.log_w.size()), c.log_w.data(), c.lambda.data());
+  look.width(1.0);
+  draw_bars(c);
+  look.text(marker_size / 1.1);
+  plstring(static_cast<PLINT>(c.log_w.size()), c.log_w.data(), c.lambda.data(), marker(index));
+  look.text(1.0);
+}
+
+struct Frame {
+  double x_min, x_max, y_max;
+  double y_step = 0.0;  // between numbered ticks of lambda; 0: PLplot's choice
+};
+
+// A step of 1, 2 or 5 times a power of ten that numbers [0, y_max] with at
+// most `ticks` intervals.
+double tick_step(double y_max, double ticks) {
+  double step = std::pow(10.0, std::floor(std::log10(y_max / ticks)));
+  for (double factor : {1.0, 2.0, 5.0, 10.0})
+    if (y_max / (factor * step) <= ticks) return factor * step;
+  return 10.0 * step;
+}
+
+// The frame, grid and ticks of a panel in the current viewport; numbers
+// along the axes only where asked (small multiples share them).
+void draw_axes(const Frame& f, bool x_numbers, bool y_numbers, const Look& look) {
+  plwind(f.x_min, f.x_max, 0.0, f.y_max);
+  plcol0(grid_grey);
+  look.width(0.8);
+  plbox("ghl", 0.0, 0, "g", 0.0, 0);
+  plcol0(black);
+  look.width(1.2);
+  plbox(x_numbers ? "bclnsto" : "bclsto", 0.0, 0, y_numbers ? "bcnstvo" : "bcstvo", f.y_step, 0);
+}
+
+enum class Sample { curve, bars, band };
+
+struct LegendEntry {
+  Sample sample;
+  std::size_t index;  // the file, for a curve's colour and marker
+  std::string text;
+};
+
+// Entries laid out in rows across the page, in mm: each group starts a new
+// row. Text widths are estimated (PLplot cannot measure text before drawing
+// it), generously, so that entries do not run into each other.
+struct LegendLayout {
+  std::vector<std::vector<const LegendEntry*>> rows;
+  std::vector<double> row_widths;
+};
+
+constexpr double sample_width = 2.6;  // in character heights
+constexpr double sample_gap = 0.6;
+constexpr double entry_gap = 1.5;
+constexpr double legend_row_height = 1.8;
+constexpr double legend_text = 0.95;  // relative to the axes' text
+
+// The estimated width of `text` at `relative` times the axes' text height
+// `ch`.
+double text_width(const std::string& text, double ch, double relative = legend_text) {
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // inside a UTF-8 sequence
+    if (text[i] == '#' && i + 1 < text.size() && text[i + 1] == '#') ++i;
+    ++characters;
+  }
+  return 0.72 * relative * ch * static_cast<double>(characters);
+}
+
+double entry_width(const LegendEntry& e, double ch) {
+  return (sample_width + sample_gap) * ch + text_width(e.text, ch);
+}
+
+LegendLayout lay_out_legend(const std::vector<std::vector<LegendEntry>>& groups, double width, double ch) {
+  LegendLayout layout;
+  for (const std::vector<LegendEntry>& group : groups) {
+    bool new_row = true;
+    for (const LegendEntry& e : group) {
+      const double w = entry_width(e, ch);
+      if (!new_row && layout.row_widths.back() + entry_gap * ch + w > width) new_row = true;
+      if (new_row) {
+        layout.rows.emplace_back();
+        layout.row_widths.push_back(0.0);
+      } else {
+        layout.row_widths.back() += entry_gap * ch;
+      }
+      layout.rows.back().push_back(&e);
+      layout.row_widths.back() += w;
+      new_row = false;
+    }
+  }
+  return layout;
+}
+
+// Draws the legend's rows centred on `centre_x`, the first row's middle at
+// `top_y`, all in mm of the page.
+void draw_legend(const LegendLayout& layout, double centre_x, double top_y, double page_w, double page_h,
+                 const Look& look) {
+  plvpor(0.0, 1.0, 0.0, 1.0);
+  plwind(0.0, page_w, 0.0, page_h);
+  const double ch = look.ch;
+  for (std::size_t r = 0; r < layout.rows.size(); ++r) {
+    const double y = top_y - legend_row_height * ch * static_cast<double>(r);
+    // Centred on the panels, or as near as the page allows.
+    const double half = 0.5 * layout.row_widths[r];
+    double x = std::max(ch + half, std::min(centre_x, page_w - ch - half)) - half;
+    for (const LegendEntry* e : layout.rows[r]) {
+      const double x1 = x + sample_width * ch, mid = x + 0.5 * sample_width * ch;
+      switch (e->sample) {
+        case Sample::curve: {
+          const PLFLT lx[2] = {x, x1}, ly[2] = {y, y};
+          plcol0(curve_colour(e->index));
+          look.width(2.0);
+          plline(2, lx, ly);
+          look.text(0.8 / 1.1);
+          const PLFLT mx = mid, my = y;
+          plstring(1, &mx, &my, marker(e->index));
+          break;
+        }
+        case Sample::bars: {
+          const PLFLT bx = mid, lo = y - 0.6 * ch, hi = y + 0.6 * ch;
+          plcol0(black);
+          look.width(1.0);
+          plerry(1, &bx, &lo, &hi);
+          break;
+        }
+        case Sample::band: {
+          const PLFLT fx[4] = {x, x1, x1, x}, fy[4] = {y - 0.5 * ch, y - 0.5 * ch, y + 0.5 * ch, y + 0.5 * ch};
+          plcol0(legend_band_colour);
+          plfill(4, fx, fy);
+          const PLFLT tx[2] = {x, x1}, ty[2] = {y + 0.5 * ch, y + 0.5 * ch};
+          plcol0(black);
+          look.width(1.0);
+          dashed(look);
+          plline(2, tx, ty);
+          pllsty(1);
+          break;
+        }
+      }
+      look.text(legend_text);
+      plcol0(black);
+      plptex(x1 + sample_gap * ch, y, 1.0, 0.0, 0.0, e->text.c_str());
+      look.text(1.0);
+      x += entry_width(*e, ch) + entry_gap * ch;
+    }
+  }
+}
+
+// cairo records no resolution in a PNG: a pHYs chunk after the IHDR chunk,
+// which always comes first, tells programs the picture's size in inches.
+std::uint32_t png_crc(const unsigned char* bytes, std::size_t n) {
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < n; ++i) {
+    c ^= bytes[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+
+bool record_png_resolution(const std::string& path, int dpi, std::string& error) {
+  std::string bytes;
+  if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
+    char buffer[65536];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.append(buffer, got);
+    std::fclose(in);
+  }
+  constexpr std::size_t ihdr_end = 8 + 4 + 4 + 13 + 4;  // signature, length, type, data, CRC
+  if (bytes.size() < ihdr_end || bytes.compare(12, 4, "IHDR") != 0) {
+    error = "cannot write " + path + ": the PNG came out incomplete";
+    return false;
+  }
+  const auto per_metre = static_cast<std::uint32_t>(std::lround(dpi / 0.0254));
+  unsigned char chunk[4 + 4 + 9 + 4] = {0, 0, 0, 9, 'p', 'H', 'Y', 's'};
+  for (int k = 0; k < 2; ++k)
+    for (int b = 0; b < 4; ++b) chunk[8 + 4 * k + b] = static_cast<unsigned char>(per_metre >> (24 - 8 * b));
+  chunk[16] = 1;  // unit: the metre
+  const std::uint32_t crc = png_crc(chunk + 4, 4 + 9);
+  for (int b = 0; b < 4; ++b) chunk[17 + b] = static_cast<unsigned char>(crc >> (24 - 8 * b));
+  bytes.insert(ihdr_end, reinterpret_cast<const char*>(chunk), sizeof chunk);
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  const bool ok = out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  if (out == nullptr || std::fclose(out) != 0 || !ok) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-bool plot_scan(const std::string& path, const std::vector<ScanRow>& rows, std::string& error) {
+bool plot_scan(const std::string& path, const std::vector<ScanRow>& rows, const PlotSettings& settings,
+               std::string& error) {
   std::vector<Curve> curves = collect_curves(rows);
   if (curves.empty()) {
     error = "no row has a value to plot";
     return false;
   }
-  // With error bars, the files' points move apart by a little, so that bars
-  // at the same W do not cover each other.
-  bool bars = false;
-  for (const Curve& c : curves)
+  const std::size_t n = curves.size();
+  const bool one_panel = n <= max_files_per_panel;
+  bool bars = false, bands = false;
+  for (const Curve& c : curves) {
     for (PLFLT v : c.lo) bars = bars || !std::isnan(v);
-  if (bars && curves.size() > 1) {
+    for (PLFLT v : c.null_hi) bands = bands || !std::isnan(v);
+  }
+  // With error bars in one panel, the files' points move apart by a little,
+  // so that bars at the same W do not cover each other.
+  if (bars && one_panel && n > 1) {
     const double step = 0.008;  // in decades of W
-    for (std::size_t i = 0; i < curves.size(); ++i)
-      for (PLFLT& x : curves[i].log_w) x += step * (static_cast<double>(i) - 0.5 * static_cast<double>(curves.size() - 1));
+    for (std::size_t i = 0; i < n; ++i)
+      for (PLFLT& x : curves[i].log_w) x += step * (static_cast<double>(i) - 0.5 * static_cast<double>(n - 1));
   }
   // PLplot ends the process when it cannot open its output: check first.
   if (std::FILE* probe = std::fopen(path.c_str(), "wb")) {
@@ -147,92 +408,114 @@ bool plot_scan(const std::string& path, const std::vector<ScanRow>& rows, std::s
     return false;
   }
 
-  double x_min = curves[0].log_w[0], x_max = x_min, y_max = 0.0;
+  Frame frame{curves[0].log_w[0], curves[0].log_w[0], 0.0};
   for (const Curve& c : curves) {
-    x_min = std::min(x_min, *std::min_element(c.log_w.begin(), c.log_w.end()));
-    x_max = std::max(x_max, *std::max_element(c.log_w.begin(), c.log_w.end()));
-    y_max = std::max(y_max, *std::max_element(c.lambda.begin(), c.lambda.end()));
+    frame.x_min = std::min(frame.x_min, *std::min_element(c.log_w.begin(), c.log_w.end()));
+    frame.x_max = std::max(frame.x_max, *std::max_element(c.log_w.begin(), c.log_w.end()));
+    frame.y_max = std::max(frame.y_max, *std::max_element(c.lambda.begin(), c.lambda.end()));
     for (const std::vector<PLFLT>* v : {&c.hi, &c.null_hi})
       for (PLFLT y : *v)
-        if (!std::isnan(y)) y_max = std::max(y_max, y);
+        if (!std::isnan(y)) frame.y_max = std::max(frame.y_max, y);
   }
   // A margin around the points; a single scale still gets a visible axis.
-  const double x_pad = x_max > x_min ? 0.04 * (x_max - x_min) : 0.5;
-  x_min -= x_pad;
-  x_max += x_pad;
-  y_max = y_max > 0 ? 1.12 * y_max : 1.0;
+  const double x_pad = frame.x_max > frame.x_min ? 0.04 * (frame.x_max - frame.x_min) : 0.5;
+  frame.x_min -= x_pad;
+  frame.x_max += x_pad;
+  frame.y_max = frame.y_max > 0 ? 1.12 * frame.y_max : 1.0;
 
-  plsdev(ends_with_png(path) ? "pngcairo" : "svgcairo");
+  const bool png = ends_with_png(path);
+  Look look;
+  look.scale = png ? settings.dpi / 96.0 : 1.0;
+  // The svg device writes text as text; svgcairo would turn it into paths.
+  plsdev(png ? "pngcairo" : "svg");
   plsfnam(path.c_str());
-  plsetopt("geometry", "900x600");
+  plspage(0.0, 0.0, settings.width, settings.height, 0, 0);
   plscolbg(255, 255, 255);
   plscol0(black, 0, 0, 0);
   plscmap0n(first_band_colour + palette_size);
+  plscol0a(legend_band_colour, 120, 120, 120, 2 * band_alpha);
   plscol0(grid_grey, 220, 220, 220);
   for (int i = 0; i < palette_size; ++i) {
     plscol0(first_curve_colour + i, palette[i][0], palette[i][1], palette[i][2]);
     plscol0a(first_band_colour + i, palette[i][0], palette[i][1], palette[i][2], band_alpha);
   }
   plinit();
-
   pladv(0);
-  plschr(0.0, 1.1);
-  // Room above the frame for the legend: as many columns as the longest
-  // label leaves space for (at most four), the rows then filled evenly.
-  const int n = static_cast<int>(curves.size());
-  std::size_t longest = 0;
-  for (const Curve& c : curves) longest = std::max(longest, c.label.size());
-  const int fit = std::min(n, std::clamp(static_cast<int>(80 / (longest + 10)), 1, 4));
-  const int legend_rows = (n + fit - 1) / fit;
-  const int legend_columns = (n + legend_rows - 1) / legend_rows;
-  plvpor(0.11, 0.97, 0.13, 0.93 - 0.045 * legend_rows);
-  plwind(x_min, x_max, 0.0, y_max);
-  plcol0(grid_grey);
-  plwidth(0.8);
-  plbox("ghl", 0.0, 0, "g", 0.0, 0);
-  plcol0(black);
-  plwidth(1.2);
+  PLFLT page_text, page_x0, page_x1, page_y0, page_y1;
+  plgchr(&page_text, &look.ch);
+  // Ticks as long as on the 900x600 page, like the text.
+  plsmaj(0.0, look.scale * text_mm_900x600 / page_text);
+  plsmin(0.0, look.scale * text_mm_900x600 / page_text);
   plslabelfunc(label_axis, nullptr);
-  plbox("bclnsto", 0.0, 0, "bcnstvo", 0.0, 0);
-  plmtex("b", 3.0, 0.5, 0.5, "scale W");
-  plmtex("l", 3.6, 0.5, 0.5, "non-Gaussianity parameter #gl");
+  look.text(1.0);
+  plgchr(&page_text, &look.ch);
+  plgspa(&page_x0, &page_x1, &page_y0, &page_y1);
+  const double page_w = page_x1 - page_x0, page_h = page_y1 - page_y0, ch = look.ch;
 
-  // The bands first, so that no curve hides under another file's band.
-  for (int i = 0; i < n; ++i) {
-    plcol0(first_band_colour + i % palette_size);
-    draw_band(curves[i]);
+  // The legend: the files when they share a panel (otherwise each panel's
+  // title names its file), then what the bars and the band are.
+  std::vector<std::vector<LegendEntry>> groups(2);
+  if (one_panel)
+    for (std::size_t i = 0; i < n; ++i) groups[0].push_back({Sample::curve, i, curves[i].label});
+  if (bars) groups[1].push_back({Sample::bars, 0, plplot_text(interval_legend(settings.level))});
+  if (bands) groups[1].push_back({Sample::band, 0, plplot_text(band_legend(settings.level, settings.iaaft))});
+  const LegendLayout legend = lay_out_legend(groups, page_w - 4.0 * ch, ch);
+
+  // The panels' area, in mm of the page: room for the numbers and the axis
+  // labels on the left and below, for the legend above.
+  const double left = 6.0 * ch, right = page_w - 1.6 * ch, bottom = 4.7 * ch;
+  const double legend_h = legend.rows.empty() ? 1.0 : 0.9 + legend_row_height * static_cast<double>(legend.rows.size());
+  const double top = page_h - legend_h * ch;
+  if (one_panel) {
+    plsvpa(left, right, bottom, top);
+    frame.y_step = tick_step(frame.y_max, std::max(1.0, (top - bottom) / (2.2 * ch)));
+    draw_axes(frame, true, true, look);
+    // The bands first, so that no curve hides under another file's band.
+    for (std::size_t i = 0; i < n; ++i) draw_band(curves[i], i, true, look);
+    for (std::size_t i = 0; i < n; ++i) draw_curve(curves[i], i, 0.8, look);
+  } else {
+    // Columns for panels about as wide as the page's shape, then as few as
+    // leave no column empty.
+    const double aspect = page_w / page_h;
+    const long round_root = std::lround(std::sqrt(static_cast<double>(n) * aspect));
+    std::size_t columns = std::max<std::size_t>(1, static_cast<std::size_t>(round_root));
+    columns = std::min(columns, n);
+    const std::size_t panel_rows = (n + columns - 1) / columns;
+    columns = (n + panel_rows - 1) / panel_rows;
+    const double gap_x = 1.2 * ch, title = 1.9 * ch;
+    const double panel_w = (right - left - gap_x * static_cast<double>(columns - 1)) / static_cast<double>(columns);
+    const double panel_h = (top - bottom) / static_cast<double>(panel_rows) - title;
+    // Numbers on the lambda axis at least two text lines apart.
+    frame.y_step = tick_step(frame.y_max, std::max(1.0, panel_h / (2.2 * ch)));
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t row = i / columns, column = i % columns;
+      const double x0 = left + static_cast<double>(column) * (panel_w + gap_x);
+      const double y1 = top - static_cast<double>(row) * (panel_h + title) - title;
+      plsvpa(x0, x0 + panel_w, y1 - panel_h, y1);
+      // Numbers along W under the panels with no panel below them.
+      draw_axes(frame, i + columns >= n, column == 0, look);
+      draw_band(curves[i], i, true, look);
+      draw_curve(curves[i], i, 0.65, look);
+      plcol0(black);
+      look.text(0.9);
+      plmtex("t", 0.6, 0.0, 0.0, curves[i].label.c_str());
+      look.text(1.0);
+    }
+    plsvpa(left, right, bottom, top - title);
   }
-
-  std::vector<PLINT> opt(n, PL_LEGEND_LINE | PL_LEGEND_SYMBOL), colours(n), styles(n, 1), symbol_numbers(n, 1);
-  std::vector<PLFLT> widths(n, 2.0), symbol_scales(n, 0.8);
-  std::vector<const char*> labels(n), symbols(n);
-  for (int i = 0; i < n; ++i) {
-    const Curve& c = curves[i];
-    colours[i] = first_curve_colour + i % palette_size;
-    // Past the eighth file the colours repeat; the markers shift by one per
-    // round so that no two files share both.
-    symbols[i] = markers[(i + i / palette_size) % marker_count];
-    labels[i] = c.label.c_str();
-    plcol0(colours[i]);
-    plwidth(widths[i]);
-    plline(static_cast<PLINT>(c.log_w.size()), c.log_w.data(), c.lambda.data());
-    plwidth(1.0);
-    draw_bars(c);
-    plschr(0.0, symbol_scales[i]);
-    plstring(static_cast<PLINT>(c.log_w.size()), c.log_w.data(), c.lambda.data(), symbols[i]);
-    plschr(0.0, 1.1);
-  }
-
   plcol0(black);
-  plwidth(1.0);
-  PLFLT legend_width, legend_height;
-  std::vector<PLINT> text_colours(n, black);
-  pllegend(&legend_width, &legend_height, PL_LEGEND_ROW_MAJOR, PL_POSITION_TOP | PL_POSITION_OUTSIDE, 0.0,
-           0.02, 0.06, 0, 0, 1, legend_rows, legend_columns, n, opt.data(), 1.0, 0.95, 2.0, 0.0, text_colours.data(), labels.data(), nullptr, nullptr, nullptr, nullptr,
-           colours.data(), styles.data(), widths.data(), colours.data(), symbol_scales.data(),
-           symbol_numbers.data(), symbols.data());
+  plmtex("b", 3.0, 0.5, 0.5, "scale W");
+  // On a small page the label of lambda shrinks to the panels' height.
+  const char* const lambda_label = "non-Gaussianity parameter #gl";
+  PLFLT vx0, vx1, vy0, vy1;
+  plgvpd(&vx0, &vx1, &vy0, &vy1);
+  const double room = (vy1 - vy0) * page_h / text_width("non-Gaussianity parameter λ", ch, 1.0);
+  look.text(std::min(1.0, room));
+  plmtex("l", 3.6 / std::min(1.0, room), 0.5, 0.5, lambda_label);
+  look.text(1.0);
+  draw_legend(legend, 0.5 * (left + right), page_h - (0.5 + 0.5 * legend_row_height) * ch, page_w, page_h, look);
   plend();
-  return true;
+  return !png || record_png_resolution(path, settings.dpi, error);
 }
 
 }  // namespace nongauss

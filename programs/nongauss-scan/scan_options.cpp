@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +39,12 @@ constexpr OptionEntry option_table[] = {
     {"--jobs", nullptr, true, "  --jobs J          worker threads (default: the number of cores)\n"},
     {"--format", nullptr, true, "  --format tsv|csv  table format (default tsv)\n"},
     {"--plot", nullptr, true, "  --plot FILE       draw lambda against W into FILE (.svg or .png)\n"},
+    {"--plot-size", nullptr, true,
+     "  --plot-size WxH   the plot's size: pixels of a PNG, points of an SVG\n"
+     "                    (default 900x600)\n"},
+    {"--plot-dpi", nullptr, true,
+     "  --plot-dpi D      a PNG's pixels per inch, for which its text and lines are\n"
+     "                    sized (default 96)\n"},
     {"--column", nullptr, true,
      "  --column C        read column C of a delimited table: a number from 1 or a\n"
      "                    header name (default: white-space separated numbers)\n"},
@@ -105,6 +113,27 @@ constexpr std::int32_t max_per_decade = 10000;
 constexpr std::int32_t max_jobs = 1024;
 // Surrogates and resamples: beyond this a run would take days.
 constexpr std::int32_t max_resamples = 1000000;
+
+// --plot-size and --plot-dpi. A plot smaller than min_plot_inches at its
+// resolution (an SVG counts as 96 dpi) has no room for its text.
+constexpr std::int32_t max_plot_pixels = 20000;
+constexpr std::int32_t min_plot_dpi = 24, max_plot_dpi = 2400;
+constexpr double min_plot_inches[2] = {6.0, 4.0};
+
+// WxH, two positive decimal integers up to max_plot_pixels, the whole text.
+bool parse_plot_size(const std::string& text, std::int32_t& width, std::int32_t& height) {
+  const std::size_t x = text.find('x');
+  if (x == std::string::npos) return false;
+  const std::string w = text.substr(0, x), h = text.substr(x + 1);
+  std::int32_t a = 0, b = 0;
+  for (const std::string* part : {&w, &h})
+    if (part->empty() || part->find_first_not_of("0123456789") != std::string::npos) return false;
+  if (!parse_integer(w, a) || !parse_integer(h, b) || a < 1 || b < 1 || a > max_plot_pixels || b > max_plot_pixels)
+    return false;
+  width = a;
+  height = b;
+  return true;
+}
 
 // A decimal number strictly between 0 and 1, the whole text.
 bool parse_level(const std::string& text, double& level) {
@@ -195,6 +224,12 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
         return ScanParse::error;
       }
       o.plot_file = value;
+    } else if (name == "--plot-size") {
+      if (!parse_plot_size(value, o.plot_width, o.plot_height)) {
+        error = "--plot-size takes WIDTHxHEIGHT, each from 1 to " + std::to_string(max_plot_pixels) +
+                " (such as 900x600), not '" + value + "'";
+        return ScanParse::error;
+      }
     } else if (name == "--column") {
       if (value.empty()) {
         error = "--column needs a column number or a header name";
@@ -267,6 +302,13 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
         return ScanParse::error;
       }
       (name == "--surrogates" ? o.surrogates : o.bootstrap) = number;
+    } else if (name == "--plot-dpi") {
+      if (number < min_plot_dpi || number > max_plot_dpi) {
+        error = "--plot-dpi takes " + std::to_string(min_plot_dpi) + " to " + std::to_string(max_plot_dpi) +
+                ", not '" + value + "'";
+        return ScanParse::error;
+      }
+      o.plot_dpi = number;
     } else if (name == "--per-decade") {
       if (number < 1 || number > max_per_decade) {
         error = "--per-decade takes 1 to " + std::to_string(max_per_decade) + ", not '" + value + "'";
@@ -292,6 +334,20 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
     return ScanParse::error;
   }
   if (!parse_scale_list(scale_list, per_decade, o.scales, error)) return ScanParse::error;
+  if (!o.plot_file.empty()) {
+    const double dpi = has_suffix(o.plot_file, ".png") ? o.plot_dpi : 96.0;
+    const double inches_w = o.plot_width / dpi, inches_h = o.plot_height / dpi;
+    if (inches_w < min_plot_inches[0] || inches_h < min_plot_inches[1]) {
+      char text[200];
+      std::snprintf(text, sizeof text,
+                    "a plot of %dx%d at %.0f dpi is %.2g by %.2g inches, too small for its text: "
+                    "it needs at least %.0f by %.1f inches (%.0fx%.0f at %.0f dpi)",
+                    o.plot_width, o.plot_height, dpi, inches_w, inches_h, min_plot_inches[0], min_plot_inches[1],
+                    std::ceil(min_plot_inches[0] * dpi), std::ceil(min_plot_inches[1] * dpi), dpi);
+      error = text;
+      return ScanParse::error;
+    }
+  }
   if (o.files.empty()) {
     error = "no data file given";
     return ScanParse::error;

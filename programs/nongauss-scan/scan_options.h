@@ -18,6 +18,9 @@ struct ScanOptions {
   unsigned jobs = 1;  // worker threads, at least 1
   TableFormat format = TableFormat::tsv;
   std::string plot_file;  // empty: no plot
+  // --plot-size WxH: pixels of a PNG, points of an SVG; --plot-dpi: a PNG's
+  // pixels per inch.
+  std::int32_t plot_width = 900, plot_height = 600, plot_dpi = 96;
   // --column: column C of a delimited table, a 1-based index (all digits)
   // or a header name; empty: the plain reader of nongauss.
   std::string column;

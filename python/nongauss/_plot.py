@@ -39,55 +39,170 @@ def file_labels(paths: list[str]) -> list[str]:
             for i in range(len(paths))]
 
 
+# More files than this get an Axes each: their bands would pile up.
+MAX_FILES_PER_AXES = 3
+# nongauss-scan's colours (Okabe-Ito: told apart with the common colour-vision
+# deficiencies) and markers (filled, then open).
+COLOURS = ("#0072B2", "#D55E00", "#009E73", "#CC79A7", "#E69F00", "#56B4E9", "#787878", "#000000")
+MARKERS = (("o", True), ("s", True), ("^", True), ("D", True), ("v", True), ("o", False), ("s", False),
+           ("^", False))
+
+
+def legend_texts(table: pd.DataFrame) -> tuple[str, str]:
+    """What the legend says the bars and the band are, as nongauss-scan's
+    legend says it: ``"90% interval (moving-block bootstrap)"`` and ``"90%
+    of phase surrogates"``, from the ``level`` and ``surrogate_kind`` that
+    ``scan`` keeps in ``table.attrs``; without them, neutral words."""
+    level = table.attrs.get("level")
+    kind = table.attrs.get("surrogate_kind")
+    if level is None:
+        return "interval lambda_lo to lambda_hi", "band from 0 to null_hi (surrogates)"
+    percent = f"{100.0 * float(level):.10g}%"
+    surrogates = {"phase": "phase surrogates", "iaaft": "IAAFT surrogates"}.get(kind, "surrogates")
+    return f"{percent} interval (moving-block bootstrap)", f"{percent} of {surrogates}"
+
+
+def _grid(count: int, aspect: float) -> tuple[int, int]:
+    """Rows and columns for ``count`` panels on a figure of this width/height,
+    as nongauss-scan lays them out: panels about as wide as the figure's
+    shape, then as few columns as leave none empty."""
+    columns = min(count, max(1, round((count * aspect) ** 0.5)))
+    rows = -(-count // columns)
+    return rows, -(-count // rows)
+
+
+def _columns(panels: Any) -> int:
+    """The number of columns of the grid the Axes are on (1 when unknown)."""
+    spec = panels[0].get_subplotspec() if hasattr(panels[0], "get_subplotspec") else None
+    return spec.get_gridspec().ncols if spec is not None else 1
+
+
 def plot(table: pd.DataFrame, ax: Optional[Any] = None) -> Any:
-    """Draw lambda against W on a logarithmic axis, one line per file.
+    """Draw lambda against W on a logarithmic axis, one line per file, as
+    ``nongauss-scan --plot`` draws it.
 
     Only rows with status ``ok`` are drawn. Where the table has the
     bootstrap columns ``lambda_lo`` and ``lambda_hi``, each point gets an
     error bar between them; where it has ``null_hi`` (surrogates), a band
-    from 0 to ``null_hi`` is shaded in the file's colour.
+    from 0 to ``null_hi``, its top edge dashed in the file's colour. The
+    legend names the files and says what the bars and the band are, with
+    the level and the kind of surrogates (from ``table.attrs``, which
+    ``scan`` fills).
+
+    Up to three files share one Axes, their bands filled lightly; past
+    three, each file gets an Axes of its own, titled by its label, on shared
+    axes.
 
     Parameters
     ----------
     table : pandas.DataFrame
         A table as ``scan`` or ``distributed.scan_files`` return it.
-    ax : matplotlib.axes.Axes, optional
-        The axes to draw on; a new figure's when not given.
+    ax : matplotlib.axes.Axes or sequence of Axes, optional
+        One Axes to draw every file on (bands outlined only, past three
+        files), or one Axes per file (small multiples, such as the array
+        ``plt.subplots(2, 2, sharex=True, sharey=True)`` returns). Without
+        it, a new figure of the default size, with one Axes or, past three
+        files, one per file.
 
     Returns
     -------
-    matplotlib.axes.Axes
-        The axes drawn on.
+    matplotlib.axes.Axes or numpy.ndarray of Axes
+        The Axes drawn on: one, or one per file.
+
+    Notes
+    -----
+    The size is the figure's: make the figure first
+    (``fig, ax = plt.subplots(figsize=(9, 6))``) and give its resolution
+    when saving (``fig.savefig("scan.png", dpi=300)``). An SVG whose text
+    an editor can change needs matplotlib to write text as text::
+
+        with plt.rc_context({"svg.fonttype": "none"}):
+            fig.savefig("scan.svg")
     """
     import matplotlib.pyplot as plt
+    from matplotlib.lines import Line2D
+    from matplotlib.patches import Patch
     from matplotlib.ticker import FuncFormatter
 
     missing = {"file", "W", "lambda", "status"} - set(table.columns)
     if missing:
         raise ValueError(f"table lacks the columns {sorted(missing)}")
-    if ax is None:
-        _, ax = plt.subplots()
-    markers = "osD^v<>ph*"
     groups = list(table.groupby("file", sort=False))
     labels = file_labels([str(name) for name, _ in groups])
-    for k, ((name, rows), label) in enumerate(zip(groups, labels)):
+    curves = []
+    for (_, rows), label in zip(groups, labels):
         rows = rows[rows["status"] == "ok"].sort_values("W")
-        if rows.empty:
-            continue
+        if not rows.empty:
+            curves.append((label, rows))
+    if ax is None:
+        if len(curves) <= MAX_FILES_PER_AXES:
+            _, ax = plt.subplots()
+        else:
+            width, height = plt.rcParams["figure.figsize"]
+            n_rows, n_columns = _grid(len(curves), width / height)
+            _, grid = plt.subplots(n_rows, n_columns, sharex=True, sharey=True, squeeze=False, layout="constrained")
+            for extra in grid.flat[len(curves):]:
+                extra.set_visible(False)
+            ax = grid.flat[:len(curves)]
+    panels = np.asarray(ax, dtype=object).ravel() if np.iterable(ax) else None
+    if panels is not None and len(panels) < len(curves):
+        raise ValueError(f"{len(curves)} files to draw on {len(panels)} Axes: give one Axes per file, or one Axes")
+    axes_of = (lambda k: panels[k]) if panels is not None else (lambda k: ax)
+    one_axes = panels is None
+    bars = {"lambda_lo", "lambda_hi"} <= set(table.columns)
+    bands = "null_hi" in table.columns
+    for k, (label, rows) in enumerate(curves):
+        target = axes_of(k)
         w = rows["W"].to_numpy(dtype=float)
+        if one_axes and bars and len(curves) > 1:
+            # Bars of files at the same W moved apart by a little, in decades.
+            w = w * 10.0 ** (0.008 * (k - 0.5 * (len(curves) - 1)))
         lam = rows["lambda"].to_numpy(dtype=float)
-        (line,) = ax.plot(w, lam, marker=markers[k % len(markers)], markersize=4, label=label)
-        colour = line.get_color()
-        if "null_hi" in rows:
-            ax.fill_between(w, 0.0, rows["null_hi"].to_numpy(dtype=float), color=colour, alpha=0.15, linewidth=0)
-        if "lambda_lo" in rows and "lambda_hi" in rows:
+        colour = COLOURS[k % len(COLOURS)]
+        # Past the eighth file the colours repeat; the markers shift by one per round.
+        marker, filled = MARKERS[(k + k // len(COLOURS)) % len(MARKERS)]
+        target.plot(w, lam, marker=marker, markersize=4, color=colour, label=label,
+                    markerfacecolor=colour if filled else "none")
+        if bands:
+            top = rows["null_hi"].to_numpy(dtype=float)
+            if not one_axes or len(curves) <= MAX_FILES_PER_AXES:
+                target.fill_between(w, 0.0, top, color=colour, alpha=0.15, linewidth=0)
+            target.plot(w, top, linestyle="--", linewidth=0.8, color=colour, label="_band edge")
+        if bars:
             low = lam - rows["lambda_lo"].to_numpy(dtype=float)
             high = rows["lambda_hi"].to_numpy(dtype=float) - lam
-            ax.errorbar(w, lam, yerr=np.vstack([low, high]), fmt="none", ecolor=colour, elinewidth=0.8, capsize=2)
-    ax.set_xscale("log")
-    # Scales as the numbers they are (1, 10, 100), as nongauss-scan draws them.
-    ax.xaxis.set_major_formatter(FuncFormatter(lambda value, _: f"{value:g}"))
-    ax.set_xlabel("scale W")
-    ax.set_ylabel("non-Gaussianity parameter λ")
-    ax.legend()
-    return ax
+            target.errorbar(w, lam, yerr=np.vstack([low, high]), fmt="none", ecolor=colour, elinewidth=0.8,
+                            capsize=2)
+        if not one_axes:
+            target.set_title(label, loc="left", fontsize="medium")
+            if k + _columns(panels) >= len(curves):
+                # Numbers along W under the panels with no panel below them.
+                target.xaxis.set_tick_params(labelbottom=True)
+    interval, band = legend_texts(table)
+    meaning = []
+    if bars:
+        meaning.append(Line2D([], [], color="black", marker="|", markersize=10, linestyle="none", label=interval))
+    if bands:
+        meaning.append(Patch(facecolor="0.5", alpha=0.3, edgecolor="black", linestyle="--", label=band))
+    drawn = [ax] if one_axes else list(panels[:len(curves)])
+    for target in drawn:
+        target.set_xscale("log")
+        # Scales as the numbers they are (1, 10, 100), as nongauss-scan draws them.
+        target.xaxis.set_major_formatter(FuncFormatter(lambda value, _: f"{value:g}"))
+    if one_axes:
+        ax.set_xlabel("scale W")
+        ax.set_ylabel("non-Gaussianity parameter λ")
+        handles = [line for line in ax.get_lines() if not line.get_label().startswith("_")]
+        ax.legend(handles=handles + meaning)
+        return ax
+    figure = drawn[0].figure
+    figure.supxlabel("scale W")
+    figure.supylabel("non-Gaussianity parameter λ")
+    if meaning:
+        figure.legend(handles=meaning, loc="upper center", bbox_to_anchor=(0.5, 1.0), ncol=len(meaning),
+                      frameon=False)
+        engine = figure.get_layout_engine()
+        if engine is not None and hasattr(engine, "set") and "rect" in engine.get():
+            # Room above the panels for the legend, which this layout does not see.
+            engine.set(rect=(0.0, 0.0, 1.0, 1.0 - 0.6 / figure.get_size_inches()[1]))
+    return np.asarray(drawn, dtype=object)

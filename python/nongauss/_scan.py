@@ -197,10 +197,12 @@ def scan_file_rows(path: Any, scales: list[int], settings: Mapping[str, Any],
     return scan_rows(name, values, scales, settings, gaps_where)
 
 
-def rows_table(rows: list[dict[str, Any]], columns: list[str]) -> pd.DataFrame:
+def rows_table(rows: list[dict[str, Any]], columns: list[str],
+               settings: Optional[Mapping[str, Any]] = None) -> pd.DataFrame:
     """The DataFrame of the rows, with the dtypes of the table's columns:
     integers that can be missing as pandas' Int64, estimates as float64 (NaN
-    where not computed)."""
+    where not computed). With the settings, ``attrs`` keeps the ``level``
+    and ``surrogate_kind``, for the legend of ``plot``."""
     table = pd.DataFrame.from_records(rows, columns=columns + ["message"])
     messages = [m for m in table.pop("message") if isinstance(m, str) and m]
     table["W"] = table["W"].astype("int64")
@@ -211,6 +213,9 @@ def rows_table(rows: list[dict[str, Any]], columns: list[str]) -> pd.DataFrame:
         if column not in ("file", "W", "f", "n", "K", "zeros", "missing", "segments", "status"):
             table[column] = table[column].astype("float64")
     table.attrs["messages"] = messages
+    if settings is not None:
+        table.attrs["level"] = settings["level"]
+        table.attrs["surrogate_kind"] = "iaaft" if settings["iaaft"] else "phase"
     return table
 
 
@@ -281,7 +286,9 @@ def scan(
         ``lambda_lo``, ``lambda_hi`` with a bootstrap, and ``status``. A row
         that failed has its status (``too_short``, ``numerical_failure``,
         ``cannot_open``, ...) and NA where nothing was computed; the
-        messages of the failures are in ``table.attrs["messages"]``.
+        messages of the failures are in ``table.attrs["messages"]``, and
+        ``table.attrs["level"]`` and ``table.attrs["surrogate_kind"]`` say
+        what ``null_hi`` and the interval are, for ``plot``'s legend.
 
     Raises
     ------
@@ -304,4 +311,4 @@ def scan(
             rows += scan_file_rows(item, w_list, settings, reading)
         else:
             rows += scan_rows(name, item, w_list, settings)
-    return rows_table(rows, table_columns(settings))
+    return rows_table(rows, table_columns(settings), settings)

@@ -120,7 +120,7 @@ def scan_files(
         with LocalCluster(dashboard_address=":0") as cluster, Client(cluster) as own_client:
             per_file = run(own_client)
     rows = [row for file_rows, _ in per_file for row in file_rows]
-    table = rows_table(rows, table_columns(settings))
+    table = rows_table(rows, table_columns(settings), settings)
     notes = [note for _, file_notes in per_file for note in file_notes]
     for note in notes:
         warnings.warn(note, RuntimeWarning, stacklevel=2)

@@ -2,6 +2,8 @@
 
 from __future__ import annotations
 
+import re
+
 import matplotlib
 import numpy as np
 import pandas as pd
@@ -67,3 +69,79 @@ def test_legend_labels_tell_files_apart_as_the_scans_do(paths, labels):
     from nongauss._plot import file_labels
 
     assert file_labels(paths) == labels
+
+
+def _legend_texts(legend):
+    return [t.get_text() for t in legend.get_texts()]
+
+
+@pytest.mark.parametrize(
+    "options, interval, band",
+    [
+        ({}, "90% interval (moving-block bootstrap)", "90% of phase surrogates"),
+        ({"level": 0.8, "surrogate_kind": "iaaft"}, "80% interval (moving-block bootstrap)", "80% of IAAFT surrogates"),
+        ({"level": 0.975}, "97.5% interval (moving-block bootstrap)", "97.5% of phase surrogates"),
+    ],
+)
+def test_the_legend_says_what_bars_and_band_are(ax, options, interval, band):
+    table = nongauss.scan({"a": np.sin(np.arange(800.0)) ** 3}, [1, 2, 4], surrogates=9, bootstrap=19, **options)
+    assert table.attrs["level"] == options.get("level", 0.9)
+    assert table.attrs["surrogate_kind"] == options.get("surrogate_kind", "phase")
+    nongauss.plot(table, ax=ax)
+    assert _legend_texts(ax.get_legend()) == ["a", interval, band]
+
+
+def test_a_table_without_its_settings_gets_neutral_words(ax):
+    table = pd.DataFrame({"file": "a", "W": [1, 10], "lambda": [0.3, 0.4], "null_hi": [0.1, 0.2],
+                          "lambda_lo": [0.2, 0.3], "lambda_hi": [0.4, 0.5], "status": "ok"})
+    nongauss.plot(table, ax=ax)
+    assert _legend_texts(ax.get_legend()) == ["a", "interval lambda_lo to lambda_hi",
+                                              "band from 0 to null_hi (surrogates)"]
+
+
+def _four_files() -> pd.DataFrame:
+    w = np.array([1, 10, 100])
+    return pd.concat([pd.DataFrame({"file": f"s0{k}/rr.csv", "W": w, "lambda": [0.3, 0.4, 0.5], "null_hi": 0.2,
+                                    "status": "ok"}) for k in range(1, 5)])
+
+
+def test_past_three_files_each_gets_axes_on_shared_scales():
+    axes = nongauss.plot(_four_files())
+    try:
+        assert len(axes) == 4
+        assert [a.get_title(loc="left") for a in axes] == ["s01/rr", "s02/rr", "s03/rr", "s04/rr"]
+        assert all(a.get_xscale() == "log" for a in axes)
+        assert axes[0].get_shared_y_axes().joined(axes[0], axes[3])
+        assert all(len(a.collections) == 1 for a in axes)  # each its own filled band
+        (legend,) = axes[0].figure.legends
+        assert _legend_texts(legend) == ["band from 0 to null_hi (surrogates)"]
+    finally:
+        plt.close(axes[0].figure)
+
+
+def test_many_files_on_one_axes_get_outlined_bands(ax):
+    nongauss.plot(_four_files(), ax=ax)
+    assert len(ax.collections) == 0  # no fill: the bands' dashed edges only
+    assert sum(line.get_linestyle() == "--" for line in ax.get_lines()) == 4
+    assert _legend_texts(ax.get_legend())[:4] == ["s01/rr", "s02/rr", "s03/rr", "s04/rr"]
+
+
+def test_too_few_axes_for_the_files_are_refused():
+    figure, axes = plt.subplots(1, 2)
+    with pytest.raises(ValueError, match="4 files to draw on 2 Axes"):
+        nongauss.plot(_four_files(), ax=axes)
+    plt.close(figure)
+
+
+def test_svg_keeps_its_text_as_text(tmp_path):
+    table = nongauss.scan({"s01/rr.csv": np.sin(np.arange(600.0)) ** 3, "s02/rr.csv": np.cos(np.arange(600.0)) ** 3},
+                          [1, 3, 10], bootstrap=9)
+    ax = nongauss.plot(table)
+    with plt.rc_context({"svg.fonttype": "none"}):
+        ax.figure.savefig(tmp_path / "scan.svg")
+    plt.close(ax.figure)
+    svg = (tmp_path / "scan.svg").read_text(encoding="utf-8")
+    texts = " | ".join(re.sub(r"<[^>]*>", "", t) for t in re.findall(r"<text[^>]*>.*?</text>", svg, re.S))
+    for label in ("s01/rr", "s02/rr", "90% interval (moving-block bootstrap)", "scale W",
+                  "non-Gaussianity parameter λ"):
+        assert label in texts
