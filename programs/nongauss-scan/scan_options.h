@@ -18,6 +18,10 @@ struct ScanOptions {
   unsigned jobs = 1;  // worker threads, at least 1
   TableFormat format = TableFormat::tsv;
   std::string plot_file;  // empty: no plot
+  // The density panel: --pdf picture and --pdf-table numbers (empty: none)
+  // at pdf_scales, each one of `scales` (see density_panel.h).
+  std::string pdf_file, pdf_table_file;
+  std::vector<std::int32_t> pdf_scales;
   // --column: column C of a delimited table, a 1-based index (all digits)
   // or a header name; empty: the plain reader of nongauss.
   std::string column;
