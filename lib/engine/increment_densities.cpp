@@ -36,13 +36,14 @@ long bin_of(double z, int bins, double width) {
   return j;
 }
 
-// Standardises the increments d (destroyed: the median sorts them) and
-// fills the row's centre, deviation and bins.
-void fill_density(std::vector<double>& d, const DensitySettings& settings, DensityRow& row) {
+// Standardises the increments d, in time order, and fills the row's
+// centre, deviation and bins.
+void fill_density(std::span<const double> d, const DensitySettings& settings, DensityRow& row) {
   const long K = static_cast<long>(d.size());
   // The centre as the estimate takes it: the same sum in the same order,
-  // or the same median.
-  const double centre = increments_centre(Vector(d.data(), 1), K, settings.options.median);
+  // or the same median (which sorts the copy).
+  std::vector<double> scratch(d.begin(), d.end());
+  const double centre = increments_centre(Vector(scratch.data(), 1), K, settings.options.median);
   double squares = 0.0;
   for (long i = 0; i < K; ++i) {
     const double c = d[i] - centre;
@@ -120,8 +121,7 @@ std::vector<DensityRow> increment_densities(std::span<const double> series, cons
     row.result = analyse_at_scale(shared, request, work, nullptr);
     if (row.result.status != Status::ok) continue;
     try {
-      std::vector<double> d(work.increments().begin(), work.increments().end());
-      fill_density(d, settings, row);
+      fill_density(work.increments(), settings, row);
     } catch (const std::bad_alloc&) {
       const Result ran = row.result;
       row = DensityRow{};
