@@ -163,7 +163,7 @@ def plot_pdf_panel(table: pd.DataFrame, ax: Optional[Any] = None, file: Optional
     """
     import matplotlib.pyplot as plt
     from matplotlib.lines import Line2D
-    from matplotlib.ticker import LogLocator
+    from matplotlib.ticker import LogLocator, MaxNLocator
 
     missing = set(COLUMNS) - {"count"} - set(table.columns)
     if missing:
@@ -208,6 +208,7 @@ def plot_pdf_panel(table: pd.DataFrame, ax: Optional[Any] = None, file: Optional
                     color=colour, fontsize=9)
     x_max = max(3.0, math.ceil(extent))
     ax.set_xlim(-x_max, x_max)
+    ax.xaxis.set_major_locator(MaxNLocator(nbins=5, steps=[1, 2, 5, 10], integer=True))
     ax.set_yscale("log")
     ax.yaxis.set_major_locator(LogLocator(base=10.0 ** DECADES_PER_SCALE))
     ax.set_xlabel("standardised increment x")
