@@ -98,6 +98,50 @@ py::list analyse_scales(DoubleArray values, const std::vector<int>& scales, int 
   return out;
 }
 
+// One dict per scale: status, message, W, K, lambda, lambda2, and for an ok
+// row the bins as arrays x, count, density, mixture, gaussian.
+py::list increment_densities(DoubleArray values, const std::vector<int>& scales, int sampling_freq, int trend_order,
+                             bool svd, bool backward, bool median, int gaps) {
+  if (values.ndim() != 1) throw py::value_error("the series must be one-dimensional");
+  nongauss::DensitySettings settings;
+  settings.scales = scales;
+  settings.options = make_options(1, sampling_freq, trend_order, svd, backward, median, gaps);
+  const std::span<const double> span(values.data(), static_cast<std::size_t>(values.shape(0)));
+  std::vector<nongauss::DensityRow> rows;
+  {
+    py::gil_scoped_release released;
+    rows = nongauss::increment_densities(span, settings);
+  }
+  py::list out;
+  for (const nongauss::DensityRow& row : rows) {
+    py::dict d;
+    d["status"] = nongauss::status_name(row.result.status);
+    d["message"] = row.result.message;
+    d["W"] = row.scale;
+    d["K"] = row.result.increments;
+    d["lambda"] = row.result.lambda;
+    d["lambda2"] = row.result.lambda2;
+    const auto m = static_cast<py::ssize_t>(row.bins.size());
+    py::array_t<double> x(m), density(m), mixture(m), gaussian(m);
+    py::array_t<std::int64_t> count(m);
+    for (py::ssize_t j = 0; j < m; ++j) {
+      const nongauss::DensityBin& b = row.bins[static_cast<std::size_t>(j)];
+      x.mutable_at(j) = b.x;
+      count.mutable_at(j) = b.count;
+      density.mutable_at(j) = b.density;
+      mixture.mutable_at(j) = b.mixture;
+      gaussian.mutable_at(j) = b.gaussian;
+    }
+    d["x"] = x;
+    d["count"] = count;
+    d["density"] = density;
+    d["mixture"] = mixture;
+    d["gaussian"] = gaussian;
+    out.append(d);
+  }
+  return out;
+}
+
 // Returns (status, message, truncation, errno, values). The values stay in the
 // library's Series, owned by the returned array through a capsule, so a long
 // series is not copied.
@@ -153,6 +197,9 @@ PYBIND11_MODULE(_core, m) {
         py::arg("sampling_freq"), py::arg("trend_order"), py::arg("svd"), py::arg("backward"), py::arg("median"),
         py::arg("gaps"), py::arg("jobs"), py::arg("surrogates"), py::arg("iaaft"), py::arg("bootstrap"), py::arg("level"),
         py::arg("seed"));
+  m.def("increment_densities", &increment_densities, py::arg("values").noconvert(), py::arg("scales"),
+        py::arg("sampling_freq"), py::arg("trend_order"), py::arg("svd"), py::arg("backward"), py::arg("median"),
+        py::arg("gaps"));
   m.def("read_series", &read_series, py::arg("path"));
   m.def("read_table", &read_table<int>, py::arg("path"), py::arg("column"), py::arg("delimiter"));
   m.def("read_table", &read_table<std::string>, py::arg("path"), py::arg("column"), py::arg("delimiter"));

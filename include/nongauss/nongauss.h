@@ -272,4 +272,46 @@ struct ScanSettings {
 // B < 0 or a level outside (0, 1) invalid_option rows, each with a message.
 std::vector<Result> analyse_scales(std::span<const double> series, const ScanSettings& settings);
 
+// The density of the standardised increments at several scales: the
+// picture of how their tails fatten at small W, against the log-normal
+// scale mixture at each scale's lambda2 (Castaing, Gagne and Hopfinger,
+// Physica D 46, 177, 1990) and the Gaussian.
+struct DensitySettings {
+  std::vector<int> scales;  // W of each row
+  Options options;          // options.scale is ignored
+  // Bins of equal width centred on 0: bin j (from 0) holds the standardised
+  // values z with (j - bins/2) * bin_width <= z < (j + 1 - bins/2) * bin_width.
+  double bin_width = 0.25;
+  int bins = 80;  // so [-10, 10) by default
+  static constexpr int max_bins = 1000000;
+};
+
+struct DensityBin {
+  double x = 0.0;             // the bin's centre
+  std::int64_t count = 0;     // standardised values in the bin
+  double density = 0.0;       // count / (K * bin_width); K counts every increment, also those outside the bins
+  double mixture = 0.0;       // the scale mixture density at x at the row's lambda2 (the Gaussian where lambda2 <= 0)
+  double gaussian = 0.0;      // the standard Gaussian density at x
+};
+
+struct DensityRow {
+  int scale = 1;  // W
+  // As analyse_scales gives this scale's row (without null levels): the
+  // status, K, lambda2 of the estimate the mixture is drawn at. A row that
+  // is not ok has no bins.
+  Result result;
+  double centre = not_computed;     // the mean (median with options.median) the increments are centred on
+  double deviation = not_computed;  // sqrt of the mean square of the centred increments
+  std::vector<DensityBin> bins;     // every bin, in ascending x; empty bins have count 0
+};
+
+// For each scale of settings.scales, in their order: the increments formed
+// and centred as the estimate forms them, divided by `deviation` (z =
+// (d - centre) / deviation), counted in the bins. A value that is not a
+// number (all increments equal, or values in the series under
+// GapPolicy::as_values that are not finite) falls in no bin. A bin width
+// that is not positive and finite or a count of bins outside
+// [1, max_bins] gives invalid_option rows.
+std::vector<DensityRow> increment_densities(std::span<const double> series, const DensitySettings& settings);
+
 }  // namespace nongauss

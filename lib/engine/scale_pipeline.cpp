@@ -135,6 +135,7 @@ ScalePlan plan_scale(const ScaleSeries& series, const ScaleRequest& request) {
   plan.scale = scale_options_of(limited);
   plan.median = limited.options.median;
   plan.keep_logs = request.keep_logs;
+  plan.keep_increments = request.keep_increments;
   r.samples = limited.samples;
   r.missing = missing;
   if (series.gaps != nullptr) {
@@ -161,6 +162,7 @@ Result run_scale(const ScaleSeries& series, const ScalePlan& plan, ScaleWorkspac
   Result r = plan.result;
   if (r.status != Status::ok) return r;
   work.logs_ = 0;
+  work.increments_.clear();
   try {
     const Vector d = work.reserve(plan.slots);
     const bool split = series.gaps != nullptr;
@@ -180,6 +182,8 @@ Result run_scale(const ScaleSeries& series, const ScalePlan& plan, ScaleWorkspac
         K = build_increments(series.x, series.N, plan.scale, d, progress);
         segments = K > 0 ? 1 : 0;
       }
+      // The estimate below overwrites d with logarithms.
+      if (plan.keep_increments) work.increments_.assign(d.at(1), d.at(1) + K);
       if (plan.keep_logs && plan.median) {
         // The estimate over the sorted increments, as the row has it, and
         // the logarithms about the same centre in time order.

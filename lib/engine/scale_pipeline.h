@@ -60,6 +60,10 @@ struct ScaleRequest {
   // For the bootstrap: leave ln|d - centre| of the increments in time order
   // in the workspace (see ScaleWorkspace::logs). Only with SeriesUse::share.
   bool keep_logs = false;
+  // For the density of the increments: keep a copy of the increments as
+  // formed, before centring, in time order (see ScaleWorkspace::increments).
+  // Only with SeriesUse::share.
+  bool keep_increments = false;
 };
 
 // One scale, checked before any work.
@@ -70,6 +74,7 @@ struct ScalePlan {
   ScaleOptions scale;
   bool median = false;
   bool keep_logs = false;
+  bool keep_increments = false;
   long slots = 0;  // increment slots run_scale needs in the workspace
 };
 
@@ -88,6 +93,10 @@ class ScaleWorkspace {
   // order, as the estimate takes them.
   std::span<const double> logs() const { return {buffer_.at(1), static_cast<std::size_t>(logs_)}; }
 
+  // After a run with keep_increments: the increments as formed, before
+  // centring, in time order (pooled in series order when cut at gaps).
+  std::span<const double> increments() const { return increments_; }
+
  private:
   friend Result run_scale(const ScaleSeries& series, const ScalePlan& plan, ScaleWorkspace& work,
                           Progress progress);
@@ -102,6 +111,7 @@ class ScaleWorkspace {
   long expected_ = 0;
   long logs_ = 0;
   std::vector<double> sorted_;  // keep_logs with the median: the increments sorted
+  std::vector<double> increments_;  // keep_increments
 };
 
 // The rules on the options (scale_overflow) and the length (too_short) of

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "density_panel.h"
+#include "density_plot.h"
 #include "nongauss/nongauss.h"
 #include "plot.h"
 #include "progress_bar.h"
@@ -90,9 +92,11 @@ std::string row_failure_message(const nongauss::ScanRow& row, const nongauss::Re
   return r.message;
 }
 
-// Scans every file in turn and prints its rows as soon as they are known.
-// Returns whether every row succeeded.
-bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRow>& rows) {
+// Scans every file in turn and prints its rows as soon as they are known;
+// with the density panel asked for, also each read file's densities (whose
+// failures are the rows' own). Returns whether every row succeeded.
+bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRow>& rows,
+              std::vector<nongauss::DensityPanel>& panels) {
   using namespace nongauss;
   const std::size_t per_file = options.scales.size();
   // The bar counts rows and, when asked for, surrogates and each row's
@@ -122,6 +126,9 @@ bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRo
     ++file_steps;
     bar.advance();
   };
+  DensitySettings density;
+  density.scales.assign(options.pdf_scales.begin(), options.pdf_scales.end());
+  density.options = settings.options;
   const TableLayout layout{options.format, options.surrogates > 0, options.bootstrap > 0};
   write_table_header(stdout, layout);
   for (std::size_t f = 0; f < options.files.size(); ++f) {
@@ -141,6 +148,7 @@ bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRo
     } else {
       file_steps = 0;
       const std::vector<Result> results = analyse_scales(input.values(), settings);
+      if (density_panel_wanted(options)) panels.push_back({file, increment_densities(input.values(), density)});
       // Steps the library skipped (a failed row has no bootstrap).
       if (file_steps < per_file_steps) bar.advance(per_file_steps - file_steps);
       bool gaps_reported = false;
@@ -212,7 +220,21 @@ int main(int argc, char** argv) {
         row.scale_samples = static_cast<std::int64_t>(w) * options.sampling_freq;
         rows.push_back(row);
       }
-    bool ok = run_scan(options, rows);
+    std::vector<DensityPanel> panels;
+    bool ok = run_scan(options, rows, panels);
+    if (!options.pdf_table_file.empty()) {
+      std::FILE* out = std::fopen(options.pdf_table_file.c_str(), "w");
+      if (out != nullptr) write_density_table(out, panels);
+      if (out == nullptr || std::ferror(out) != 0 || std::fclose(out) != 0) {
+        std::fprintf(stderr, "%s: pdf table: cannot write %s: %s\n", tool, options.pdf_table_file.c_str(),
+                     std::generic_category().message(errno).c_str());
+        ok = false;
+      }
+    }
+    if (!options.pdf_file.empty() && !plot_densities(options.pdf_file, panels, error)) {
+      std::fprintf(stderr, "%s: pdf: %s\n", tool, error.c_str());
+      ok = false;
+    }
     const PlotSettings look{options.plot_width, options.plot_height, options.plot_dpi, options.level, options.iaaft};
     if (!options.plot_file.empty() && !plot_scan(options.plot_file, rows, look, error)) {
       std::fprintf(stderr, "%s: plot: %s\n", tool, error.c_str());

@@ -10,6 +10,7 @@
 
 #include <limits>
 
+#include "density_panel.h"
 #include "scale_list.h"
 
 namespace nongauss {
@@ -45,6 +46,15 @@ constexpr OptionEntry option_table[] = {
     {"--plot-dpi", nullptr, true,
      "  --plot-dpi D      a PNG's pixels per inch, for which its text and lines are\n"
      "                    sized (default 96)\n"},
+    {"--pdf", nullptr, true,
+     "  --pdf FILE        draw the standardised increments' density at a few scales\n"
+     "                    into FILE (.svg or .png), with the log-normal scale\n"
+     "                    mixture at each scale's lambda and the Gaussian\n"},
+    {"--pdf-table", nullptr, true,
+     "  --pdf-table FILE  write the density's numbers to FILE (tab-separated)\n"},
+    {"--pdf-scales", nullptr, true,
+     "  --pdf-scales LIST the density's scales, from --scales (default: its first,\n"
+     "                    its last and two log-spaced between)\n"},
     {"--column", nullptr, true,
      "  --column C        read column C of a delimited table: a number from 1 or a\n"
      "                    header name (default: white-space separated numbers)\n"},
@@ -166,6 +176,7 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
   o = ScanOptions{};
   o.jobs = default_jobs < 1 ? 1 : default_jobs;
   std::string scale_list;
+  std::string pdf_scales;
   std::int32_t per_decade = 0;
   bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
@@ -230,6 +241,8 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
                 " (such as 900x600), not '" + value + "'";
         return ScanParse::error;
       }
+    } else if (name == "--pdf" || name == "--pdf-table" || name == "--pdf-scales") {
+      if (!take_density_option(name, value, o, pdf_scales, error)) return ScanParse::error;
     } else if (name == "--column") {
       if (value.empty()) {
         error = "--column needs a column number or a header name";
@@ -348,6 +361,7 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
       return ScanParse::error;
     }
   }
+  if (!resolve_density_scales(pdf_scales, o, error)) return ScanParse::error;
   if (o.files.empty()) {
     error = "no data file given";
     return ScanParse::error;

@@ -21,6 +21,10 @@ struct ScanOptions {
   // --plot-size WxH: pixels of a PNG, points of an SVG; --plot-dpi: a PNG's
   // pixels per inch.
   std::int32_t plot_width = 900, plot_height = 600, plot_dpi = 96;
+  // The density panel: --pdf picture and --pdf-table numbers (empty: none)
+  // at pdf_scales, each one of `scales` (see density_panel.h).
+  std::string pdf_file, pdf_table_file;
+  std::vector<std::int32_t> pdf_scales;
   // --column: column C of a delimited table, a 1-based index (all digits)
   // or a header name; empty: the plain reader of nongauss.
   std::string column;

@@ -16,12 +16,17 @@ read_table
     A column of a delimited table (CSV, ...), with NaN at the gaps.
 plot
     lambda against W, with matplotlib.
+pdf_panel
+    The density of the standardised increments at several scales.
+plot_pdf_panel
+    That density on a log axis, with the scale mixture and the Gaussian.
 
 ``nongauss.distributed.scan_files`` runs a scan of many files on a
 dask.distributed cluster.
 """
 
 from . import _core
+from ._density import pdf_panel, plot_pdf_panel
 from ._errors import NumericalError
 from ._estimate import Estimate, estimate
 from ._plot import plot
@@ -30,4 +35,5 @@ from ._scan import scan
 
 __version__: str = _core.version()
 
-__all__ = ["Estimate", "NumericalError", "estimate", "plot", "read_series", "read_table", "scan", "__version__"]
+__all__ = ["Estimate", "NumericalError", "estimate", "pdf_panel", "plot", "plot_pdf_panel", "read_series", "read_table",
+           "scan", "__version__"]

@@ -1,0 +1,225 @@
+"""The density panel: the standardised increments' density at several
+scales, with the log-normal scale mixture and the Gaussian."""
+
+from __future__ import annotations
+
+import math
+import os
+from collections.abc import Iterable
+from typing import Any, Optional, Union
+
+import numpy as np
+import pandas as pd
+
+from . import _core
+from ._arguments import series_copy
+from ._plot import file_labels
+from ._read import read_file, read_table_file
+from ._scan import _named_series, _read_failure_message, scale_list, scan_settings
+
+COLUMNS = ["file", "W", "x", "density", "mixture", "gaussian", "count", "lambda"]
+
+# Decades between one scale's curves and the next one's, as nongauss-scan
+# draws them.
+DECADES_PER_SCALE = 3.0
+
+# nongauss-scan's colours (Okabe-Ito).
+PALETTE = ["#0072b2", "#d55e00", "#009e73", "#cc79a7", "#e69f00", "#56b4e9", "#787878", "#000000"]
+
+
+def _values(name: str, item: Any, is_path: bool, reading: dict[str, Any]) -> tuple[Optional[np.ndarray], str]:
+    """The series of one input, or None and why it could not be read."""
+    if not is_path:
+        return item, ""
+    if reading["column"] is None:
+        status, message, _, error_number, values = read_file(name)
+        if status != "ok":
+            return None, f"{name}: {_read_failure_message(status, message, error_number)}"
+        return values, ""
+    status, message, _, _, values = read_table_file(name, reading["column"], reading["delimiter"])
+    if status != "ok":
+        return None, message.strip() or f"{name}: {status}"
+    return values, ""
+
+
+def pdf_panel(
+    series: Any,
+    scales: Union[int, Iterable[int]],
+    *,
+    freq: int = 1,
+    trend_order: int = 0,
+    method: str = "normal",
+    backward: bool = False,
+    median: bool = False,
+    gaps: str = "fail",
+    column: Optional[Union[int, str]] = None,
+    delimiter: Optional[str] = None,
+) -> pd.DataFrame:
+    """The density of the standardised increments at each scale: the table
+    of ``nongauss-scan --pdf-table``.
+
+    At each scale the increments are formed and centred as for the
+    estimate (on their mean, or median with ``median``), divided by the
+    square root of their mean square, and counted in 80 bins of width 0.25
+    over [-10, 10). Each bin also gets the density of the log-normal scale
+    mixture of Gaussians (Castaing, Gagne and Hopfinger, Physica D 46, 177,
+    1990) at the scale's estimated lambda2, and of the standard Gaussian.
+
+    Parameters
+    ----------
+    series : array_like, dict, path or list of paths
+        As in ``scan``: one series (named ``"series"``), a dict from name to
+        series, or the paths of text files.
+    scales : int or iterable of int
+        The scales W, sorted, duplicates dropped, values below 1 taken as 1.
+    freq, trend_order, method, backward, median, gaps, column, delimiter
+        As in ``scan``.
+
+    Returns
+    -------
+    pandas.DataFrame
+        One row per bin of each series and scale that was analysed, with the
+        columns ``file``, ``W``, ``x`` (the bin's centre), ``density``
+        (count / (K * 0.25), K counting every increment), ``mixture``,
+        ``gaussian``, ``count`` and ``lambda`` (the scale's estimate). A
+        scale or file that fails has no rows; the messages are in
+        ``table.attrs["messages"]``.
+
+    Raises
+    ------
+    TypeError, ValueError
+        For arguments as ``scan`` refuses them.
+    """
+    settings, reading = scan_settings(freq, trend_order, method, backward, median, gaps, column, delimiter)
+    options = {key: settings[key] for key in ("sampling_freq", "trend_order", "svd", "backward", "median", "gaps")}
+    w_list = scale_list(scales)
+    prepared = [(name, item if is_path else series_copy(item, f"series {name!r}"), is_path)
+                for name, item, is_path in _named_series(series)]
+    parts: list[pd.DataFrame] = []
+    messages: list[str] = []
+    for name, item, is_path in prepared:
+        values, message = _values(name, item, is_path, reading)
+        if values is None:
+            messages.append(message)
+            continue
+        for row in _core.increment_densities(values, w_list, **options):
+            if row["status"] != "ok":
+                messages.append(f"{name}: W = {row['W']}: {row['message'].strip() or row['status']}")
+                continue
+            bins = len(row["x"])
+            parts.append(pd.DataFrame({
+                "file": [name] * bins, "W": np.full(bins, row["W"], dtype=np.int64), "x": row["x"],
+                "density": row["density"], "mixture": row["mixture"], "gaussian": row["gaussian"],
+                "count": row["count"], "lambda": np.full(bins, row["lambda"]),
+            }))
+    if parts:
+        table = pd.concat(parts, ignore_index=True)
+    else:
+        table = pd.DataFrame({"file": pd.Series(dtype=object), "W": pd.Series(dtype=np.int64),
+                              **{c: pd.Series(dtype=np.float64) for c in ("x", "density", "mixture", "gaussian")},
+                              "count": pd.Series(dtype=np.int64), "lambda": pd.Series(dtype=np.float64)})
+    table = table[COLUMNS]
+    table.attrs["messages"] = messages
+    return table
+
+
+def _above(x: np.ndarray, y: np.ndarray, floor: float) -> tuple[np.ndarray, np.ndarray]:
+    """The one run of the curve that lies above ``floor``."""
+    inside = np.flatnonzero(y >= floor)
+    if inside.size < 2:
+        return x[:0], y[:0]
+    return x[inside[0]:inside[-1] + 1], y[inside[0]:inside[-1] + 1]
+
+
+def plot_pdf_panel(table: pd.DataFrame, ax: Optional[Any] = None, file: Optional[str] = None) -> Any:
+    """Draw one file's densities as ``nongauss-scan --pdf`` draws a panel.
+
+    Each scale, from the smallest W at the top, is drawn 1000 times below
+    the one before on a logarithmic axis: markers for the non-empty bins, a
+    solid line for the scale mixture at the scale's lambda and a dashed
+    grey line for the Gaussian, both stopping half a decade below the
+    lowest marker, and the label "W = 10, λ = 0.27".
+
+    Parameters
+    ----------
+    table : pandas.DataFrame
+        A table as ``pdf_panel`` returns it (or ``nongauss-scan
+        --pdf-table`` writes it).
+    ax : matplotlib.axes.Axes, optional
+        The axes to draw on; a new figure's when not given.
+    file : str, optional
+        The file to draw, when the table holds more than one.
+
+    Returns
+    -------
+    matplotlib.axes.Axes
+        The axes drawn on.
+
+    Raises
+    ------
+    ValueError
+        If the table lacks a column, holds no row (of ``file``), or holds
+        several files and ``file`` is not given.
+    """
+    import matplotlib.pyplot as plt
+    from matplotlib.lines import Line2D
+    from matplotlib.ticker import LogLocator, MaxNLocator
+
+    missing = set(COLUMNS) - {"count"} - set(table.columns)
+    if missing:
+        raise ValueError(f"table lacks the columns {sorted(missing)}")
+    files = list(dict.fromkeys(str(f) for f in table["file"]))
+    if file is None:
+        if len(files) > 1:
+            raise ValueError(f"the table holds {len(files)} files: choose one with file=")
+        if not files:
+            raise ValueError("the table has no rows")
+        file = files[0]
+    rows = table[table["file"].astype(str) == file]
+    if rows.empty:
+        raise ValueError(f"the table has no rows of {file!r}")
+    if ax is None:
+        _, ax = plt.subplots(figsize=(6.2, 7.6))
+    extent = 0.0
+    k = 0
+    for w, group in rows.groupby("W", sort=True):
+        group = group.sort_values("x")
+        x = group["x"].to_numpy(dtype=float)
+        density = group["density"].to_numpy(dtype=float)
+        filled = density > 0
+        if not filled.any():
+            continue
+        shift = 10.0 ** (-DECADES_PER_SCALE * k)
+        colour = PALETTE[k % len(PALETTE)]
+        k += 1
+        width = x[1] - x[0] if x.size > 1 else 0.0
+        extent = max(extent, float(np.abs(x[filled]).max()) + 0.5 * width)
+        floor = math.log10(density[filled].min() * shift) - 0.5
+        for name, style in (("gaussian", dict(color="#6e6e6e", linestyle="--", linewidth=0.9)),
+                            ("mixture", dict(color=colour, linewidth=1.4))):
+            with np.errstate(divide="ignore"):
+                log_y = np.log10(group[name].to_numpy(dtype=float) * shift)
+            cx, cy = _above(x, log_y, floor)
+            ax.plot(cx, 10.0 ** cy, **style)
+        ax.plot(x[filled], density[filled] * shift, linestyle="none", marker="o", markersize=4, color=colour)
+        peak = max(float(density[filled].max()), float(group["mixture"].max())) * shift
+        lam = float(group["lambda"].iloc[0])
+        ax.annotate(f"W = {w}, λ = {lam:.2f}", xy=(0.02, peak * 10.0 ** 0.2), xycoords=("axes fraction", "data"),
+                    color=colour, fontsize=9)
+    x_max = max(3.0, math.ceil(extent))
+    ax.set_xlim(-x_max, x_max)
+    ax.xaxis.set_major_locator(MaxNLocator(nbins=5, steps=[1, 2, 5, 10], integer=True))
+    ax.set_yscale("log")
+    ax.yaxis.set_major_locator(LogLocator(base=10.0 ** DECADES_PER_SCALE))
+    ax.set_xlabel("standardised increment x")
+    ax.set_ylabel("density, each W 1000 times below the one before")
+    ax.set_title(file_labels([file])[0])
+    ax.grid(True, color="#dcdcdc", linewidth=0.6)
+    ax.legend(handles=[Line2D([], [], linestyle="none", marker="o", markersize=4, color="black", label="histogram"),
+                       Line2D([], [], color="black", linewidth=1.4, label="scale mixture at λ"),
+                       Line2D([], [], color="#6e6e6e", linestyle="--", linewidth=0.9, label="Gaussian")],
+              loc="upper right", fontsize=8, frameon=False)
+    # Room above the top curve for its label and the legend.
+    low, high = ax.get_ylim()
+    ax.set_ylim(low, high * 10.0 ** 2.0)
+    return ax
