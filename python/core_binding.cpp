@@ -142,9 +142,10 @@ py::list increment_densities(DoubleArray values, const std::vector<int>& scales,
   return out;
 }
 
-// Returns (status, message, truncation, errno, values). The values stay in the
-// library's Series, owned by the returned array through a capsule, so a long
-// series is not copied.
+// Returns (status, message, truncation, errno, values, stop_line,
+// numbers_per_line, number_lines). The values stay in the library's Series,
+// owned by the returned array through a capsule, so a long series is not
+// copied.
 py::tuple read_series(const std::string& path) {
   auto result = std::make_unique<nongauss::ReadResult>();
   {
@@ -157,12 +158,15 @@ py::tuple read_series(const std::string& path) {
   auto owner = std::make_unique<nongauss::Series>(std::move(result->series));
   const std::span<const double> values = owner->values();
   const int error_number = result->error_number;
-  if (values.empty()) return py::make_tuple(status, message, truncation, error_number, py::array_t<double>(0));
+  const long stop_line = result->stop_line, per_line = result->numbers_per_line, lines = result->number_lines;
+  if (values.empty())
+    return py::make_tuple(status, message, truncation, error_number, py::array_t<double>(0), stop_line, per_line,
+                          lines);
   py::capsule capsule(owner.get(), [](void* p) { delete static_cast<nongauss::Series*>(p); });
   owner.release();
   py::array_t<double> array({static_cast<py::ssize_t>(values.size())}, {static_cast<py::ssize_t>(sizeof(double))},
                             values.data(), capsule);
-  return py::make_tuple(status, message, truncation, error_number, array);
+  return py::make_tuple(status, message, truncation, error_number, array, stop_line, per_line, lines);
 }
 
 // Column `column` (an index from 1, or a header name) of a delimited table;

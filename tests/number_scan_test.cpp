@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -14,18 +16,22 @@ namespace nongauss {
 namespace {
 
 // One run over a stream: each converted value with the stream position
-// right after it, and the position where the run ended.
+// right after it and its line, the position where the run ended, and the
+// line of the text that ended it (0 when the end of the data did).
 struct ScanRun {
   std::vector<std::uint64_t> bits;
   std::vector<long long> after;
+  std::vector<long long> lines;
   long long stop = -1;
+  long long stop_line = -1;
   bool operator==(const ScanRun&) const = default;
 };
 
 void PrintTo(const ScanRun& run, std::ostream* os) {
   *os << "{";
-  for (std::size_t i = 0; i < run.bits.size(); ++i) *os << std::hex << run.bits[i] << std::dec << "@" << run.after[i] << " ";
-  *os << "stop " << run.stop << "}";
+  for (std::size_t i = 0; i < run.bits.size(); ++i)
+    *os << std::hex << run.bits[i] << std::dec << "@" << run.after[i] << ":" << run.lines[i] << " ";
+  *os << "stop " << run.stop << " at line " << run.stop_line << "}";
 }
 
 std::FILE* stream_of(const std::string& bytes) {
@@ -35,15 +41,22 @@ std::FILE* stream_of(const std::string& bytes) {
   return f;
 }
 
+// The lines come from the bytes: that of the last byte taken for a value,
+// and that of the first byte after the last value that is not white space.
 ScanRun run_fscanf(const std::string& bytes) {
   std::FILE* f = stream_of(bytes);
   ScanRun run;
   double v;
+  auto line_at = [&](long long pos) { return 1 + std::count(bytes.begin(), bytes.begin() + pos, '\n'); };
   while (scan_double_with_fscanf(f, &v)) {
     run.bits.push_back(std::bit_cast<std::uint64_t>(v));
     run.after.push_back(std::ftell(f));
+    run.lines.push_back(line_at(run.after.back() - 1));
   }
   run.stop = std::ftell(f);
+  std::size_t text = run.after.empty() ? 0 : static_cast<std::size_t>(run.after.back());
+  while (text < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[text]))) ++text;
+  run.stop_line = text < bytes.size() ? line_at(static_cast<long long>(text)) : 0;
   std::fclose(f);
   return run;
 }
@@ -56,8 +69,10 @@ ScanRun run_scanner(const std::string& bytes, std::size_t chunk_bytes) {
   while (scanner.next(&v)) {
     run.bits.push_back(std::bit_cast<std::uint64_t>(v));
     run.after.push_back(scanner.consumed());
+    run.lines.push_back(scanner.line());
   }
   run.stop = scanner.consumed();
+  run.stop_line = scanner.stopped_at_text() ? scanner.line() : 0;
   std::fclose(f);
   return run;
 }
@@ -146,6 +161,25 @@ std::string random_pieces(std::mt19937_64& rng) {
   std::string s;
   for (std::size_t n = count(rng); n > 0; --n) s += pieces[pick(rng)];
   return s;
+}
+
+// A failed conversion may take a line end ("n" and the byte after it); the
+// line it stopped on is reported, and the next call counts from past it.
+TEST(NumberScanner, LinesSwallowedByAFailedConversionCountFromTheNextCall) {
+  std::FILE* f = stream_of("1\n n\n\n5\n");
+  NumberScanner scanner(f, 1);
+  double v;
+  ASSERT_TRUE(scanner.next(&v));
+  EXPECT_EQ(scanner.line(), 1);
+  EXPECT_FALSE(scanner.next(&v));
+  EXPECT_TRUE(scanner.stopped_at_text());
+  EXPECT_EQ(scanner.line(), 2);
+  ASSERT_TRUE(scanner.next(&v));
+  EXPECT_EQ(v, 5);
+  EXPECT_EQ(scanner.line(), 4);
+  EXPECT_FALSE(scanner.next(&v));
+  EXPECT_FALSE(scanner.stopped_at_text());
+  std::fclose(f);
 }
 
 TEST(NumberScanner, SeededRandomStringsMatchFscanf) {

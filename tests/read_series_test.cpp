@@ -147,6 +147,51 @@ TEST_F(ReadSeries, PlainFilesGiveTheirNumbersInOrder) {
   }
 }
 
+// Where the numbers stop and how they lie on the lines: the front ends
+// refuse a reading that lost the rest of the file, or a table read as one
+// series. The same for every chunk size.
+TEST_F(ReadSeries, ReportsWhereReadingStoppedAndTheNumbersPerLine) {
+  struct Case {
+    const char* name;
+    std::string contents;
+    long count, stop_line, per_line, lines;
+  };
+  const Case cases[] = {
+      {"one per line to the end", "1\n2\n3\n", 3, 0, 1, 3},
+      {"white space after the end", "1\n2\n \t\r\n\n", 2, 0, 1, 2},
+      {"NA in the middle", "1\n2\nNA\n4\n", 2, 3, 1, 2},
+      {"a comment after blank lines", "1 2\n\n\n  # more\n3 4\n", 2, 4, 2, 1},
+      {"a word on the last number's line", "1\n2 3 abc\n4\n", 3, 2, 0, 2},
+      {"CR LF lines", "1\r\n2\r\nx\r\n", 2, 3, 1, 2},
+      {"a failed conversion at the end", "5\n6\n-", 2, 3, 1, 2},
+      {"a header line", "time value\n0 1\n", 0, 1, 0, 0},
+      {"a table", "\n0 1.5\n1 2.5\n\n2 -1\n", 6, 0, 2, 3},
+      {"a table without the last line end", "1 2 3\n4 5 6", 6, 0, 3, 2},
+      {"one long line", "1 2 3 4\n", 4, 0, 4, 1},
+      {"lines of different counts", "1 2\n3\n4 5\n", 5, 0, 0, 3},
+      {"an exponent without digits is a number", "1\n2e\n", 2, 0, 1, 2},
+  };
+  for (const Case& c : cases) {
+    TempFile file(c.contents);
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{3}, NumberScanner::default_chunk_bytes}) {
+      SCOPED_TRACE(std::string(c.name) + ", chunk " + std::to_string(chunk));
+      ReadSeriesOptions options;
+      options.chunk_bytes = chunk;
+      const SeriesReading r = read_series_with(file.path().c_str(), options);
+      EXPECT_EQ(r.N, c.count);
+      EXPECT_EQ(r.stop_line, c.stop_line);
+      EXPECT_EQ(r.numbers_per_line, c.per_line);
+      EXPECT_EQ(r.number_lines, c.lines);
+      if (r.outcome == SeriesReadOutcome::ok) release_vector(r.x, 1, r.N);
+    }
+    // The public reader hands the same on.
+    const ReadResult got = read_series(file.path());
+    EXPECT_EQ(got.stop_line, c.stop_line) << c.name;
+    EXPECT_EQ(got.numbers_per_line, c.per_line) << c.name;
+    EXPECT_EQ(got.number_lines, c.lines) << c.name;
+  }
+}
+
 TEST_F(ReadSeries, NothingConvertedIsReportedAndReleasesTheBlock) {
   for (const std::string contents : {"", "   \n\n", "abc 1 2\n", "-", "x"}) {
     SCOPED_TRACE(contents);

@@ -91,6 +91,19 @@ const std::vector<TableCase>& table_cases() {
       {"comments only", "# nothing\n\n", 1, "", '\0', Status::no_data, {}},
       {"column 0", "1\n", 0, "", '\0', Status::invalid_option, {}, 0, 0, false, '\0', "columns count from 1"},
       {"quote as delimiter", "1\n", 1, "", '"', Status::invalid_option, {}},
+      // A delimiter that can stand inside a number would cut numbers apart.
+      {"point as delimiter", "1.5.2\n", 2, "", '.', Status::invalid_option, {}, 0, 0, false, '\0',
+       "the delimiter cannot be '.', which can occur inside a number"},
+      {"digit as delimiter", "172\n", 1, "", '7', Status::invalid_option, {}, 0, 0, false, '\0', "inside a number"},
+      {"sign as delimiter", "1-2\n", 1, "", '-', Status::invalid_option, {}, 0, 0, false, '\0', "inside a number"},
+      {"exponent letter as delimiter", "1E2E3\n", 2, "", 'E', Status::invalid_option, {}, 0, 0, false, '\0',
+       "inside a number"},
+      {"letter of nan as delimiter", "1n2\n", 1, "", 'n', Status::invalid_option, {}, 0, 0, false, '\0',
+       "inside a number"},
+      {"letter of infinity as delimiter", "1y2\n", 2, "", 'y', Status::invalid_option, {}, 0, 0, false, '\0',
+       "inside a number"},
+      {"hexadecimal letter as delimiter", "0x1x2\n", 1, "", 'x', Status::invalid_option, {}, 0, 0, false, '\0',
+       "inside a number"},
   };
   return cases;
 }

@@ -111,6 +111,39 @@ TEST(Run, FailedReadStopsAfterTheReadersMessage) {
   }
 }
 
+// Text that is not a number before the end of the file stops the reader:
+// one warning line names where, and the values read are analysed as the
+// whole file would have been. White space after the last number, and a
+// table read whole, add nothing.
+TEST(Run, ReadingThatStopsEarlyWarnsAndAnalysesTheValuesRead) {
+  struct Case {
+    const char* name;
+    std::string contents;
+    const char* warning;  // empty: none
+  };
+  const std::string eleven = kEleven;
+  const Case cases[] = {
+      {"NA on its own line", "1\n4\n2\n8\n5\n7\n3\n6\n9\n2\n5\nNA\n1\n2\n",
+       "warning: reading stopped at line 12 before the end of the file (11 values read)\n"},
+      {"a comment after blank lines", eleven + "\n\n# the end\n",
+       "warning: reading stopped at line 4 before the end of the file (11 values read)\n"},
+      {"a word after the last number", eleven.substr(0, eleven.size() - 1) + " x\n",
+       "warning: reading stopped at line 1 before the end of the file (11 values read)\n"},
+      {"white space after the last number", eleven + " \t\r\n\n", ""},
+      {"numbers in rows", "1 4 2 8\n5 7 3 6\n9 2 5\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFile file(c.contents);
+    const ToolResult r = run_nongauss({"-s", "2", file.path()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "Input file: " + file.path() + ".\n" + c.warning +
+                         "data length: 11\nscale: 2 (sampling freq = 1)\nWITHOUT detrending\n" +
+                         report_tail("0.856540"));
+    EXPECT_EQ(r.out, file.path() + "\t2\t0.331003\n");
+  }
+}
+
 TEST(Run, LongAndSpacedFileNamesArePrintedUnchanged) {
   // A path of about 400 bytes, through nested directories.
   std::string dir = ::testing::TempDir() + "nongauss name test";

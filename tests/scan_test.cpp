@@ -338,6 +338,9 @@ TEST(ScanUsage, BadCommandLinesExitWithAMessageAndTheUsage) {
       {"--scales", "1", "--delimiter", "-", file.path()},
       {"--scales", "1", "--delimiter", "e", file.path()},
       {"--scales", "1", "--delimiter", "N", file.path()},   // of nan and inf
+      {"--scales", "1", "--delimiter", "y", file.path()},   // of infinity
+      {"--scales", "1", "--delimiter", "x", file.path()},   // of hexadecimal numbers
+      {"--scales", "1", "--delimiter", "P", file.path()},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(::testing::PrintToString(args));
@@ -417,8 +420,10 @@ TEST(ScanErrors, FailedRowsAreMarkedAndTheOthersKept) {
             std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find("nongauss-scan: " + empty.path() + ": no data was read\n"), std::string::npos);
-  EXPECT_NE(r.err.find(good.path() + ": W = 200: the series has 100 samples, fewer than the 400"),
-            std::string::npos);
+  EXPECT_NE(r.err.find(good.path() + ": W = 60-200 (2 scales): too_short: at W = 60: the series has 100 samples, "
+                                     "fewer than the 120"),
+            std::string::npos)
+      << r.err;
   // The reader's own lines stay off standard error.
   EXPECT_EQ(r.err.find("Input file:"), std::string::npos);
   EXPECT_EQ(r.err.find("not found!"), std::string::npos);
@@ -595,8 +600,11 @@ TEST(ScanNullLevels, NonFiniteValuesFailTheirFileOnly) {
     EXPECT_EQ(t.column("status"),
               (std::vector<std::string>{"non_finite", "non_finite", "ok", "ok", "non_finite", "non_finite"}));
     EXPECT_EQ(t.column("lambda")[0], "NA");
-    EXPECT_NE(r.err.find(bad.path() + ": W = 1: value 2 of the series is not finite"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(infinite.path() + ": W = 4: value 2 of the series is not finite"), std::string::npos);
+    // One line per file names both scales.
+    for (const TempFile* file : {&bad, &infinite})
+      EXPECT_NE(r.err.find(file->path() + ": W = 1-4 (2 scales): non_finite: value 2 of the series is not finite"),
+                std::string::npos)
+          << r.err;
   }
   // Without them the split estimate goes through.
   EXPECT_EQ(parse_any_table(run_scan({"--gaps", "split", "--scales", "1", bad.path()}).out).column("status"),
@@ -951,23 +959,26 @@ TEST(ScanErrors, SingularFitsFailTheirRowsAloneAndTheScanGoesOn) {
     EXPECT_EQ(r.status, 1);
     const std::vector<Row> rows = parse_table(r.out);
     ASSERT_EQ(rows.size(), 14u);
-    int failed = 0;
+    std::vector<std::string> failed;
     for (std::size_t i = 0; i < 7; ++i) {
       const Row& row = rows[i];
       if (row[kStatus] == "numerical_failure") {
-        ++failed;
+        failed.push_back(row[kW]);
         EXPECT_EQ(row[kLambda], "NA");
-        EXPECT_NE(r.err.find("nongauss-scan: " + data.path() + ": W = " + row[kW] + ": gaussj: Singular Matrix"),
-                  std::string::npos)
-            << r.err;
         // nongauss ends with the same fatal report for that scale.
         EXPECT_FALSE(nongauss_at(data.path(), {"-d", "72"}, row[kW]).ran);
       } else {
         EXPECT_EQ(row[kStatus], "ok");
       }
     }
-    EXPECT_GT(failed, 0);
-    EXPECT_LT(failed, 7);
+    // One line names the failed scales (the widest, one run of the list).
+    ASSERT_FALSE(failed.empty());
+    const std::string named = failed.size() == 1 ? "W = " + failed[0] + ": "
+                                                 : "W = " + failed.front() + "-" + failed.back() + " (" +
+                                                       std::to_string(failed.size()) + " scales): numerical_failure: ";
+    EXPECT_NE(r.err.find("nongauss-scan: " + data.path() + ": " + named), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("gaussj: Singular Matrix"), std::string::npos) << r.err;
+    EXPECT_LT(failed.size(), 7u);
     // A directory among the files is refused by name, and its rows say so.
     for (std::size_t i = 7; i < 14; ++i) EXPECT_EQ(rows[i][kStatus], "cannot_open");
     EXPECT_NE(r.err.find(dir + ": cannot open: Is a directory"), std::string::npos) << r.err;
@@ -1150,6 +1161,80 @@ TEST(ScanTables, NonFiniteTokensOfThePlainReaderAreGaps) {
   EXPECT_EQ(column(rows, kK), (std::vector<std::string>{"6", "3"}));
   EXPECT_EQ(column(rows, kSegments), (std::vector<std::string>{"3", "3"}));
   EXPECT_EQ(column(rows, kMissing), (std::vector<std::string>{"2", "2"}));
+}
+
+// Without --column, a file the reader of nongauss would read only in part
+// (text that is not a number before its end) or read as one series though
+// it is a table (the same count of numbers on every line) fails with
+// parse_error on all its rows, and the message says what to do.
+TEST(ScanInputs, PlainFilesThatAreNotOneSeriesAreParseErrors) {
+  struct Case {
+    const char* name;
+    std::string contents;
+    std::string message;  // after "nongauss-scan: FILE: "
+  };
+  const Case cases[] = {
+      {"NA in the middle", "1\n2\n3\nNA\n5\n6\n",
+       "reading stopped at line 4 before the end of the file (3 values read): use --column for a table"},
+      {"a comment at the end", "1\n2\n3\n4\n\n# end\n",
+       "reading stopped at line 6 before the end of the file (4 values read): use --column for a table"},
+      {"two columns", "0 0.81\n0.81 0.79\n1.6 0.83\n1.6 0.8\n",
+       "every line holds 2 numbers, a table read as one series: use --column for a table"},
+  };
+  TempFile good(make_series(Shape::gaussian, 100, 5));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFile file(c.contents);
+    const ToolResult r = run_scan({"--scales", "1,2", file.path(), good.path()});
+    EXPECT_EQ(r.status, 1);
+    const std::vector<Row> rows = parse_table(r.out);
+    ASSERT_EQ(rows.size(), 4u);
+    for (std::size_t k = 0; k < 2; ++k)
+      EXPECT_EQ(rows[k], (Row{file.path(), rows[k][kW], "1", rows[k][kW], "NA", "NA", "NA", "NA", "NA", "NA", "NA",
+                              "parse_error"}));
+    EXPECT_EQ(column(rows, kStatus), (std::vector<std::string>{"parse_error", "parse_error", "ok", "ok"}));
+    EXPECT_EQ(r.err, "nongauss-scan: " + file.path() + ": " + c.message + "\n");
+  }
+  // Text before any number leaves no data, and says where.
+  TempFile header("time RR\n0 0.8\n0.8 0.9\n");
+  ToolResult r = run_scan({"--scales", "1", header.path()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(parse_table(r.out)[0][kStatus], "no_data");
+  EXPECT_EQ(r.err, "nongauss-scan: " + header.path() + ": no data was read: reading stopped at line 1: use --column "
+                                                       "for a table\n");
+  // As the messages say: the table's column reads whole.
+  TempFile table(cases[2].contents);
+  r = run_scan({"--scales", "1", "--column", "2", table.path()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(parse_table(r.out)[0][kK], "4");
+}
+
+// Standard error gets one line per file and status, naming the scales;
+// thousands of failed scales of a short file do not give thousands of lines.
+TEST(ScanErrors, OneLinePerFileAndStatusNamesItsScales) {
+  TempFile good(make_series(Shape::gaussian, 100, 7));
+  const ToolResult r = run_scan({"--scales", "1:3000", "-d", "1", good.path()});
+  EXPECT_EQ(r.status, 1);
+  const std::vector<Row> rows = parse_table(r.out);
+  ASSERT_EQ(rows.size(), 3000u);
+  EXPECT_EQ(rows[49][kStatus], "ok");
+  EXPECT_EQ(rows[50][kStatus], "too_short");
+  EXPECT_EQ(r.err, "nongauss-scan: " + good.path() + ": W = 51-3000 (2950 scales): too_short: at W = 51: " +
+                       "the series has 100 samples, fewer than the 102 that n = 51 needs with detrending\n");
+}
+
+// A table that cannot be written (a full disk) fails the run with the
+// system's reason, whether the header and rows fit the output buffer or
+// writing fails part-way.
+TEST(ScanErrors, TableThatCannotBeWrittenFailsTheRun) {
+  TempFile good(make_series(Shape::gaussian, 100, 3));
+  for (const char* scales : {"1,2", "1:2000"}) {
+    SCOPED_TRACE(scales);
+    const ToolResult r = run_tool("/bin/sh", {"-c", std::string("exec \"$0\" --scales \"$1\" \"$2\" >/dev/full"),
+                                              NONGAUSS_SCAN_EXE, scales, good.path()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.ends_with("nongauss-scan: cannot write the table: No space left on device\n")) << r.err;
+  }
 }
 
 }  // namespace

@@ -176,12 +176,26 @@ struct ReadResult {
   std::string truncation;
   int error_number = 0;  // errno of a failed open (EISDIR for a directory), when the system gave one
   Series series;
+
+  // How the numbers lay in the text, for a front end that refuses what the
+  // nongauss tool reads without a word (lines count from 1):
+  //  - stop_line: where reading stopped at text that is not a number (the
+  //    line of the first byte after the last number that is not white
+  //    space), so the rest of the file was not read; 0 when only white
+  //    space followed the last number;
+  //  - numbers_per_line: k when every line holding a number holds the same
+  //    count k of them (with k > 1 on more than one line, a table read as
+  //    one series); 0 when the counts differ;
+  //  - number_lines: the lines holding at least one number.
+  long stop_line = 0;
+  long numbers_per_line = 0;
+  long number_lines = 0;
 };
 
 // Reads the white-space separated numbers of a text file exactly as the
-// nongauss tool does: up to the end or the first text that is not a number.
-// The input is opened as InputOptions says. Gzip data cut short or corrupt
-// are a read_error.
+// nongauss tool does: up to the end or the first text that is not a number
+// (see ReadResult::stop_line). The input is opened as InputOptions says.
+// Gzip data cut short or corrupt are a read_error.
 ReadResult read_series(const std::string& path, const InputOptions& input = {});
 
 // The same from a stream the caller opened (standard input, say), gzip
@@ -219,7 +233,10 @@ struct TableResult {
 //  - The delimiter is detected from the first line that is not a comment
 //    or blank: tab if it holds one outside quotes, else ';', else ',',
 //    else runs of blanks (' ' and tab). Or it is the one given, ' '
-//    meaning runs of blanks; '\0' asks for detection.
+//    meaning runs of blanks; '\0' asks for detection. A delimiter that can
+//    occur inside a number (a digit, '.', '+', '-', or a letter of
+//    hexadecimal digits, an exponent, inf, infinity or nan, in either
+//    case), '"', '#' or a line end is invalid_option.
 //  - Fields may be quoted as in CSV (RFC 4180): "a ""b"", c" holds the
 //    delimiter and the quotes, and may run over line ends. Blanks around a
 //    field are dropped.

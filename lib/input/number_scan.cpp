@@ -1,5 +1,6 @@
 #include "input/number_scan.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -50,19 +51,34 @@ bool NumberScanner::take_plain_decimal(double* value) {
 }
 
 bool NumberScanner::next(double* value) {
+  line_ += swallowed_lines_;
+  swallowed_lines_ = 0;
   for (;;) {
     // Skipped white space stays taken even when no number follows it.
-    while (pos_ < end_ && is_space(static_cast<unsigned char>(buf_[pos_]))) ++pos_;
+    while (pos_ < end_) {
+      const unsigned char c = static_cast<unsigned char>(buf_[pos_]);
+      if (!is_space(c)) break;
+      line_ += c == '\n';
+      ++pos_;
+    }
     if (pos_ == end_) {
-      if (eof_) return false;
+      if (eof_) {
+        stopped_at_text_ = false;
+        return false;
+      }
       refill();
       continue;
     }
     if (take_plain_decimal(value)) return true;
+    const std::size_t token = pos_;
     switch (scan_token(value)) {
       case Scan::value:
         return true;
       case Scan::no_value:
+        stopped_at_text_ = true;
+        // line() stays on the byte where the scan stopped; a line end the
+        // failed conversion swallowed counts from the next call on.
+        swallowed_lines_ = std::count(buf_.data() + token, buf_.data() + pos_, '\n');
         return false;
       case Scan::need_more:
         refill();

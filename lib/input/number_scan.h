@@ -50,6 +50,16 @@ class NumberScanner {
   // after the same fscanf calls (a byte pushed back is not taken).
   long long consumed() const { return base_ + static_cast<long long>(pos_); }
 
+  // The line, counted from 1, of the next byte to be taken: after a value,
+  // the value's line (a number never holds a line end); after next()
+  // returned false, the line of the byte where it stopped.
+  long long line() const { return line_; }
+
+  // Whether the last next() that returned false stopped at a byte that is
+  // not white space (text that is not a number) rather than at the end of
+  // the data.
+  bool stopped_at_text() const { return stopped_at_text_; }
+
  private:
   enum class Scan { value, no_value, need_more };
   bool take_plain_decimal(double* value);
@@ -68,6 +78,9 @@ class NumberScanner {
   long long base_ = 0;
   bool eof_ = false;
   bool failed_ = false;
+  bool stopped_at_text_ = false;
+  long long line_ = 1;
+  long long swallowed_lines_ = 0;  // line ends taken by the last failed conversion
   std::string token_;  // NUL-terminated copy handed to strtod
 };
 

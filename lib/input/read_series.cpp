@@ -99,8 +99,28 @@ SeriesReading read_open_series(ByteSource* source, std::FILE* f, double*& block,
   std::optional<NumberScanner> scanner;
   if (f == nullptr) scanner.emplace(*source, options.chunk_bytes);
   auto next_value = [&](double* v) { return f != nullptr ? scan_double_with_fscanf(f, v) : scanner->next(v); };
+  // The count of values on the line of the last value; numbers_per_line
+  // becomes -1 once two lines differ.
+  long long value_line = 0;
+  long on_line = 0;
+  auto close_line = [&] {
+    if (on_line == 0) return;
+    ++reading.number_lines;
+    if (reading.numbers_per_line == 0)
+      reading.numbers_per_line = on_line;
+    else if (reading.numbers_per_line != on_line)
+      reading.numbers_per_line = -1;
+  };
   double value;
   while (next_value(&value)) {
+    if (scanner) {
+      if (scanner->line() != value_line) {
+        close_line();
+        value_line = scanner->line();
+        on_line = 0;
+      }
+      ++on_line;
+    }
     // r < capacity holds after every store and capacity stays in the
     // 32-bit range, so this cannot overflow.
     ++r;
@@ -117,6 +137,10 @@ SeriesReading read_open_series(ByteSource* source, std::FILE* f, double*& block,
     }
     block[r] = value;
   }
+  close_line();
+  if (reading.numbers_per_line < 0) reading.numbers_per_line = 0;
+  if (scanner && reading.truncated_at_row == 0 && scanner->stopped_at_text())
+    reading.stop_line = static_cast<long>(scanner->line());
   // A read error ends the values as the end of the file would; a series
   // cut short by one is not the file's series, so nothing is reported on it.
   const bool read_failed =

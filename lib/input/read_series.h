@@ -27,6 +27,11 @@ struct SeriesReading {
   // 1) and those after it were not stored. 0 when it did not happen.
   std::int32_t truncated_at_row = 0;
   int error_number = 0;  // with cannot_open: errno of the failed open (EISDIR for a directory)
+  // How the numbers lay in the text, from the chunked scanner (the fscanf
+  // loop leaves them 0). Lines count from 1.
+  long stop_line = 0;         // line of the text that is not a number where reading stopped; 0 at the end
+  long numbers_per_line = 0;  // k when every line holding a number holds k of them; 0 otherwise
+  long number_lines = 0;      // lines holding at least one number
 };
 
 // Reads the file `file_name` through open_input ("-" is standard input,

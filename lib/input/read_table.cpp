@@ -2,6 +2,7 @@
 // input, and its failures as values.
 #include "input/read_table.h"
 
+#include <cstring>
 #include <new>
 #include <string>
 #include <utility>
@@ -12,6 +13,10 @@
 namespace nongauss {
 
 namespace {
+
+// The bytes a field's number may hold (decimal, hexadecimal, inf, infinity
+// and nan in any case); a delimiter among them would cut numbers apart.
+constexpr const char* number_bytes = "0123456789.+-abcdefinptxyABCDEFINPTXY";
 
 TableResult failed(Status status, std::string message) {
   TableResult result;
@@ -28,6 +33,9 @@ TableResult read_table_from(std::FILE* stream, const std::string& path, const Re
   const char d = options.delimiter;
   if (d == '"' || d == '\n' || d == '\r' || d == '#')
     return failed(Status::invalid_option, std::string("the delimiter cannot be '") + d + "'");
+  if (d != '\0' && std::strchr(number_bytes, d) != nullptr)
+    return failed(Status::invalid_option,
+                  std::string("the delimiter cannot be '") + d + "', which can occur inside a number");
   try {
     OpenedInput input = stream != nullptr ? open_input(stream, options.input) : open_input(path, options.input);
     if (input.status != Status::ok) {

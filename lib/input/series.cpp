@@ -63,6 +63,9 @@ ReadResult read_and_word(const std::string& name, Read read) {
     result.message = "out of memory";
     return result;
   }
+  result.stop_line = reading.stop_line;
+  result.numbers_per_line = reading.numbers_per_line;
+  result.number_lines = reading.number_lines;
   if (reading.truncated_at_row != 0)
     result.truncation = "insufficient memory, truncating input at row " + std::to_string(reading.truncated_at_row);
   switch (reading.outcome) {

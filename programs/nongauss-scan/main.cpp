@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include <atomic>
@@ -15,6 +16,7 @@
 #include "density_panel.h"
 #include "density_plot.h"
 #include "nongauss/nongauss.h"
+#include "failure_lines.h"
 #include "plot.h"
 #include "progress_bar.h"
 #include "scan_options.h"
@@ -31,10 +33,29 @@ std::string read_failure_message(const nongauss::ReadResult& r) {
     case Status::cannot_open:
       return "cannot open: " + std::generic_category().message(r.error_number != 0 ? r.error_number : ENOENT);
     case Status::no_data:
+      // Text that is not a number before any number: a header, say.
+      if (r.stop_line > 0)
+        return "no data was read: reading stopped at line " + std::to_string(r.stop_line) +
+               ": use --column for a table";
       return "no data was read";
     default:
       return r.message;
   }
+}
+
+// Why the plain reader's values are not the file's series, or empty: the
+// reading stopped before the end (a word, NA, a comment or a header line),
+// or every line holds the same count of numbers (a table). nongauss reads
+// such files as it always did; the scan refuses them rather than lose or
+// mix columns.
+std::string table_layout_message(const nongauss::ReadResult& r) {
+  if (r.stop_line > 0)
+    return "reading stopped at line " + std::to_string(r.stop_line) + " before the end of the file (" +
+           std::to_string(r.series.size()) + " values read): use --column for a table";
+  if (r.numbers_per_line > 1 && r.number_lines > 1)
+    return "every line holds " + std::to_string(r.numbers_per_line) +
+           " numbers, a table read as one series: use --column for a table";
+  return {};
 }
 
 // One file's values, from the plain reader or, with --column, the table
@@ -61,7 +82,12 @@ void read_file(const std::string& file, const nongauss::ScanOptions& options, Fi
   if (options.column.empty()) {
     in.plain = read_series(file, input);
     in.status = in.plain.status;
-    if (in.status != Status::ok) in.message = file + ": " + read_failure_message(in.plain);
+    if (in.status != Status::ok) {
+      in.message = file + ": " + read_failure_message(in.plain);
+    } else if (const std::string layout = table_layout_message(in.plain); !layout.empty()) {
+      in.status = Status::parse_error;
+      in.message = file + ": " + layout;
+    }
     return;
   }
   in.from_table = true;
@@ -92,11 +118,22 @@ std::string row_failure_message(const nongauss::ScanRow& row, const nongauss::Re
   return r.message;
 }
 
+// Whether the table so far reached standard output; says why not on
+// standard error. A full disk or a closed pipe must not pass for success.
+bool table_written(nongauss::ProgressBar& bar) {
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
+  const int error = errno;
+  bar.clear();
+  std::fprintf(stderr, "%s: cannot write the table: %s\n", tool, std::generic_category().message(error).c_str());
+  return false;
+}
+
 // Scans every file in turn and prints its rows as soon as they are known;
 // with the density panel asked for, also each read file's densities (whose
-// failures are the rows' own). Returns whether every row succeeded.
+// failures are the rows' own). Returns whether every row succeeded; stops,
+// with write_failed set, when the table cannot be written.
 bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRow>& rows,
-              std::vector<nongauss::DensityPanel>& panels) {
+              std::vector<nongauss::DensityPanel>& panels, bool& write_failed) {
   using namespace nongauss;
   const std::size_t per_file = options.scales.size();
   // The bar counts rows and, when asked for, surrogates and each row's
@@ -135,6 +172,7 @@ bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRo
     const std::string& file = options.files[f];
     ScanRow* file_rows = rows.data() + f * per_file;
     std::vector<std::string> messages;
+    std::vector<RowFailure> failures;
     FileInput input;
     read_file(file, options, input);
     if (!input.from_table && !input.plain.truncation.empty()) {
@@ -173,9 +211,10 @@ bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRo
           if (!gaps_reported) messages.push_back(gaps_failure_message(file, input, r));
           gaps_reported = true;
         } else {
-          messages.push_back(file + ": W = " + std::to_string(row.scale) + ": " + row_failure_message(row, r));
+          failures.push_back({k, row.scale, r.status, row_failure_message(row, r)});
         }
       }
+      for (std::string& line : failure_lines(file, failures)) messages.push_back(std::move(line));
       input = FileInput{};  // the values are no longer needed
     }
     if (!messages.empty()) {
@@ -184,7 +223,10 @@ bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRo
       for (const std::string& m : messages) std::fprintf(stderr, "%s: %s\n", tool, m.c_str());
     }
     for (std::size_t k = 0; k < per_file; ++k) write_table_row(stdout, file_rows[k], layout);
-    std::fflush(stdout);
+    if (!table_written(bar)) {
+      write_failed = true;
+      return false;
+    }
   }
   bar.clear();
   return all_ok;
@@ -221,7 +263,8 @@ int main(int argc, char** argv) {
         rows.push_back(row);
       }
     std::vector<DensityPanel> panels;
-    bool ok = run_scan(options, rows, panels);
+    bool write_failed = false;
+    bool ok = run_scan(options, rows, panels, write_failed);
     if (!options.pdf_table_file.empty()) {
       std::FILE* out = std::fopen(options.pdf_table_file.c_str(), "w");
       if (out != nullptr) write_density_table(out, panels);
@@ -236,7 +279,7 @@ int main(int argc, char** argv) {
       ok = false;
     }
     const PlotSettings look{options.plot_width, options.plot_height, options.plot_dpi, options.level, options.iaaft};
-    if (!options.plot_file.empty() && !plot_scan(options.plot_file, rows, look, error)) {
+    if (!write_failed && !options.plot_file.empty() && !plot_scan(options.plot_file, rows, look, error)) {
       std::fprintf(stderr, "%s: plot: %s\n", tool, error.c_str());
       ok = false;
     }

@@ -265,7 +265,7 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
         return ScanParse::error;
       }
       // A character that can stand inside a number would cut numbers apart.
-      if (std::strchr("0123456789.+-eEiInNfFaA", value[0]) != nullptr) {
+      if (std::strchr("0123456789.+-abcdefinptxyABCDEFINPTXY", value[0]) != nullptr) {
         error = "--delimiter cannot be '" + value + "', which can occur inside a number";
         return ScanParse::error;
       }

@@ -41,6 +41,11 @@ int run_analysis(const RunSettings& settings) {
   }
 
   const std::span<double> x = read.series.values();
+  // What follows the text that stopped the reader is not read; the values
+  // before it are analysed all the same, as they always were.
+  if (read.stop_line > 0)
+    std::fprintf(stderr, "warning: reading stopped at line %ld before the end of the file (%ld values read)\n",
+                 read.stop_line, static_cast<long>(x.size()));
   std::fprintf(stderr, "data length: %ld\n", static_cast<long>(x.size()));
   std::fprintf(stderr, "scale: %ld (sampling freq = %ld)\n", static_cast<long>(settings.scale),
                static_cast<long>(settings.sampling_freq));

@@ -20,6 +20,9 @@ class Reading(NamedTuple):
     truncation: str
     error_number: int
     values: np.ndarray
+    stop_line: int = 0  # line of the text that stopped the reader; 0 at the end
+    numbers_per_line: int = 0  # k when every line holding a number holds k; else 0
+    number_lines: int = 0  # lines holding at least one number
 
 
 def read_file(name: str) -> Reading:
@@ -28,11 +31,27 @@ def read_file(name: str) -> Reading:
     return Reading(*_core.read_series(name))
 
 
+def layout_problem(reading: Reading) -> str:
+    """Why the values read are not the file's series, as ``nongauss-scan``
+    words it before its advice, or "": reading stopped at text that is not a
+    number before the end of the file (a word, ``NA``, a comment, a header),
+    or every line holds the same count of numbers (a table)."""
+    if reading.stop_line > 0:
+        return (f"reading stopped at line {reading.stop_line} before the end of the file "
+                f"({len(reading.values)} values read)")
+    if reading.numbers_per_line > 1 and reading.number_lines > 1:
+        return f"every line holds {reading.numbers_per_line} numbers, a table read as one series"
+    return ""
+
+
 def read_series(path: PathLike) -> np.ndarray:
     """Read the white-space separated numbers of a text file.
 
-    Reads exactly the values ``nongauss`` reads: up to the end of the file
-    or the first text that is not a number. Gzip data are decompressed,
+    Reads the values ``nongauss`` reads, but only when they are the whole
+    file: text that is not a number before the end of the file (a word,
+    ``NA``, a comment), where ``nongauss`` stops and warns, and a file whose
+    every line holds the same count k > 1 of numbers (a table) raise
+    ValueError; ``read_table`` reads such files. Gzip data are decompressed,
     whatever the file's name, and a UTF-8 byte-order mark at the start is
     skipped.
 
@@ -53,7 +72,8 @@ def read_series(path: PathLike) -> np.ndarray:
         or IsADirectoryError when the system said why), or reading fails
         after some values (gzip data cut short or corrupt).
     ValueError
-        If the file holds no number.
+        If the file holds no number, holds text that is not a number before
+        its end (the message names the line), or is a table.
     MemoryError
         If no memory could be had for the first values.
 
@@ -63,7 +83,8 @@ def read_series(path: PathLike) -> np.ndarray:
         When memory ran out part-way: the values read so far are returned.
     """
     name = os.fsdecode(os.fspath(path))
-    status, message, truncation, error_number, values = read_file(name)
+    reading = read_file(name)
+    status, message, truncation, error_number, values = reading[:5]
     text = message.strip() or status
     if status in ("cannot_open", "read_error"):
         # With the system's errno, OSError becomes FileNotFoundError,
@@ -73,6 +94,9 @@ def read_series(path: PathLike) -> np.ndarray:
         raise MemoryError(text)
     if status != "ok":
         raise ValueError(text)
+    problem = layout_problem(reading)
+    if problem:
+        raise ValueError(f"{name}: {problem}: use read_table for a table")
     if truncation:
         warnings.warn(truncation.strip(), RuntimeWarning, stacklevel=2)
     return values
@@ -96,6 +120,11 @@ def table_column(column: Any) -> Union[int, str]:
     return index
 
 
+# What a field's number may hold (decimal, hexadecimal, inf, infinity and
+# nan in any case), as the library refuses it for a delimiter.
+_NUMBER_CHARACTERS = frozenset("0123456789.+-abcdefinptxyABCDEFINPTXY")
+
+
 def table_delimiter(delimiter: Optional[str]) -> str:
     """The delimiter as the library takes it: one character, or "\\0" to
     detect it."""
@@ -103,6 +132,8 @@ def table_delimiter(delimiter: Optional[str]) -> str:
         return "\0"
     if not isinstance(delimiter, str) or len(delimiter) != 1 or delimiter == "\0":
         raise ValueError(f"delimiter must be one character, not {delimiter!r}")
+    if delimiter in _NUMBER_CHARACTERS:
+        raise ValueError(f"delimiter cannot be {delimiter!r}, which can occur inside a number")
     return delimiter
 
 

@@ -14,7 +14,7 @@ import pandas as pd
 
 from . import _core
 from ._arguments import INT32_MAX, as_count, as_int32, fit_is_svd, gap_policy, series_copy
-from ._read import read_file, read_table_file, table_column, table_delimiter
+from ._read import layout_problem, read_file, read_table_file, table_column, table_delimiter
 
 DEFAULT_SEED: int = _core.DEFAULT_SEED
 DEFAULT_LEVEL: float = _core.DEFAULT_LEVEL
@@ -179,10 +179,16 @@ def scan_file_rows(path: Any, scales: list[int], settings: Mapping[str, Any],
     name = os.fsdecode(os.fspath(path))
     freq = max(1, settings["sampling_freq"])
     if reading["column"] is None:
-        status, message, truncation, error_number, values = read_file(name)
+        plain = read_file(name)
+        status, message, truncation, error_number, values = plain[:5]
         if status != "ok":
             rows = _failed_rows(name, scales, freq, status)
             rows[0]["message"] = f"{name}: {_read_failure_message(status, message, error_number)}"
+            return rows
+        problem = layout_problem(plain)
+        if problem:
+            rows = _failed_rows(name, scales, freq, "parse_error")
+            rows[0]["message"] = f"{name}: {problem}: use column= for a table"
             return rows
         if truncation:
             warnings.warn(f"{name}: {truncation.strip()}", RuntimeWarning, stacklevel=3)
@@ -256,7 +262,9 @@ def scan(
     column, delimiter : optional
         Files are read as the column ``column`` of a table (an index from
         1, or a header name), as ``read_table`` reads it; without it, as
-        ``read_series`` reads them.
+        ``read_series`` reads them, except that a file ``read_series``
+        refuses (text that is not a number before its end, or a table) gets
+        status ``parse_error`` on its rows instead of an exception.
     jobs : int, optional
         Worker threads for the scales of a series; the number of cores by
         default.

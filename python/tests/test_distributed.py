@@ -48,8 +48,9 @@ def test_warnings_on_the_workers_reach_the_client(series_files, monkeypatch):
     read_file = nongauss._scan.read_file
 
     def truncating(name):
-        status, message, _, error_number, values = read_file(name)
-        return status, message, "insufficient memory, truncating input at row 100\n", error_number, values[:100]
+        reading = read_file(name)
+        return reading._replace(truncation="insufficient memory, truncating input at row 100\n",
+                                values=reading.values[:100])
 
     # Workers in this process see the patched reader.
     monkeypatch.setattr(nongauss._scan, "read_file", truncating)

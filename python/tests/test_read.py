@@ -21,13 +21,14 @@ def test_bundled_series_read_as_numpy_reads_them(name):
 @pytest.mark.parametrize(
     "text, expected",
     [
-        ("1.5 -2e3\n\t7 abc 8\n", [1.5, -2000.0, 7.0]),
         ("  4\n\n5\r\n6", [4.0, 5.0, 6.0]),
         ("0x10 inf -0.0 1e-320\n", [16.0, np.inf, -0.0, 1e-320]),
-        ("3 4,5 6", [3.0, 4.0]),
+        ("1 2\n3\n", [1.0, 2.0, 3.0]),
+        ("7 8 9\n", [7.0, 8.0, 9.0]),
+        ("1\n2e\n \t\n", [1.0, 2.0]),
     ],
 )
-def test_reading_stops_where_the_tool_stops(tmp_path, nongauss_exe, text, expected):
+def test_whole_files_read_as_the_tool_reads_them(tmp_path, nongauss_exe, text, expected):
     path = tmp_path / "series.txt"
     path.write_text(text)
     values = nongauss.read_series(str(path))
@@ -35,6 +36,34 @@ def test_reading_stops_where_the_tool_stops(tmp_path, nongauss_exe, text, expect
     assert np.array_equal(np.signbit(values), np.signbit(expected))
     length = [line for line in run(nongauss_exe, str(path)).stderr.splitlines() if line.startswith("data length")]
     assert length == [f"data length: {len(expected)}"]
+
+
+@pytest.mark.parametrize(
+    "text, reason",
+    [
+        ("1.5 -2e3\n\t7 abc 8\n", "reading stopped at line 2 before the end of the file (3 values read)"),
+        ("3 4,5 6", "reading stopped at line 1 before the end of the file (2 values read)"),
+        ("1\n2\nNA\n4\n", "reading stopped at line 3 before the end of the file (2 values read)"),
+        ("0 0.8\n0.8 0.9\n1.7 0.8\n", "every line holds 2 numbers, a table read as one series"),
+    ],
+)
+def test_files_the_tool_reads_in_part_or_as_a_table_raise(tmp_path, nongauss_exe, scan_exe, text, reason):
+    path = tmp_path / "series.txt"
+    path.write_text(text)
+    with pytest.raises(ValueError) as failure:
+        nongauss.read_series(path)
+    assert str(failure.value) == f"{path}: {reason}: use read_table for a table"
+    # nongauss reads on and says where it stopped; the scan fails the file.
+    tool = run(nongauss_exe, str(path)).stderr.splitlines()
+    warned = [f"warning: {reason}"] if reason.startswith("reading stopped") else []
+    assert [line for line in tool if line.startswith("warning")] == warned
+    table = nongauss.scan(path, [1, 2])
+    assert table["status"].tolist() == ["parse_error"] * 2
+    assert table["missing"].isna().all() and table["lambda"].isna().all()
+    assert table.attrs["messages"] == [f"{path}: {reason}: use column= for a table"]
+    scanned = run(scan_exe, "--scales", "1,2", str(path))
+    assert scanned.stdout.count("\tparse_error\n") == 2
+    assert scanned.stderr == f"nongauss-scan: {path}: {reason}: use --column for a table\n"
 
 
 def test_a_file_that_cannot_be_opened_raises_oserror(tmp_path, nongauss_exe):

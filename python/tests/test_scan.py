@@ -129,6 +129,7 @@ def test_dtypes_of_the_columns(series_files):
         ({"gaps": "drop"}, ValueError, "gaps must be 'fail' or 'split'"),
         ({"column": 0}, ValueError, "column must be at least 1"),
         ({"delimiter": "\t\t"}, ValueError, "delimiter must be one character"),
+        ({"delimiter": "e"}, ValueError, "delimiter cannot be 'e', which can occur inside a number"),
         ({"series": np.zeros((3, 3))}, ValueError, "one-dimensional"),
     ],
 )

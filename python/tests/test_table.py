@@ -61,6 +61,9 @@ def test_an_int_is_a_column_number_and_a_str_a_name_whatever_its_text(tmp_path):
         ("", {}, ValueError, "column is empty"),
         (2.0, {}, TypeError, "column must be an index from 1 or a header name"),
         (2, {"delimiter": ";;"}, ValueError, "delimiter must be one character"),
+        (2, {"delimiter": "."}, ValueError, "which can occur inside a number"),
+        (2, {"delimiter": "N"}, ValueError, "which can occur inside a number"),
+        (2, {"delimiter": "x"}, ValueError, "which can occur inside a number"),
         (2, {"path": "absent"}, OSError, "absent.csv"),
     ],
 )
