@@ -79,10 +79,14 @@ std::vector<double> rejection_rates(int R, unsigned threads, std::uint64_t famil
     s.seed = replicate_seed(family + 500, r);
     for (const Result& row : analyse_scales(x, s)) p[r].push_back(row.p_value);
   });
+  // Counted, then divided: a sum of R terms 1/R can round below a bound
+  // that the count meets exactly.
   std::vector<double> rate(settings.scales.size(), 0.0);
-  for (int r = 0; r < R; ++r)
-    for (std::size_t k = 0; k < rate.size(); ++k)
-      if (p[r][k] <= 0.05) rate[k] += 1.0 / R;
+  for (std::size_t k = 0; k < rate.size(); ++k) {
+    long count = 0;
+    for (int r = 0; r < R; ++r) count += p[r][k] <= 0.05;
+    rate[k] = static_cast<double>(count) / R;
+  }
   return rate;
 }
 
@@ -141,11 +145,15 @@ Coverage coverage_rates(int R, unsigned threads, std::uint64_t family, const std
     }
   });
   Coverage c{std::vector<double>(J, 0.0), std::vector<double>(J, 0.0)};
-  for (int r = 0; r < R; ++r)
-    for (std::size_t k = 0; k < J; ++k) {
-      c.basic[k] += inside[r][k] / static_cast<double>(R);
-      c.percentile[k] += inside_percentile[r][k] / static_cast<double>(R);
+  for (std::size_t k = 0; k < J; ++k) {
+    long basic = 0, percentile = 0;
+    for (int r = 0; r < R; ++r) {
+      basic += inside[r][k];
+      percentile += inside_percentile[r][k];
     }
+    c.basic[k] = static_cast<double>(basic) / R;
+    c.percentile[k] = static_cast<double>(percentile) / R;
+  }
   return c;
 }
 

@@ -574,7 +574,9 @@ TEST(NullCalibration, WithGapsAndNearTheFewestBlocksOnASmallScale) {
     rejected_cascade += row.p_value <= 0.05;
     covered += row.lambda_lo <= 0.4 && 0.4 <= row.lambda_hi;
     // W = 4 on 60 values: K = 57, blocks of 8, 7.1 of them. The true
-    // lambda of a sum of 4 draws is 0.2182 (bench/null_calibration).
+    // lambda of a sum of 4 draws is 0.2182 (bench/null_calibration). With
+    // so few blocks the interval covers less than its level (0.75 for
+    // these seeds; README, Calibration), but not far less.
     s = settings_for({4}, 0, 99);
     s.seed = 300 + r;
     const Result few = with_null_levels(lognormal_cascade(60, 0.4, RandomStream::derived(3, 5, r)), s)[0];
