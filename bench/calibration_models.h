@@ -2,6 +2,7 @@
 // its small fixed-seed version in tests/null_levels_test.cpp), drawn from
 // numbered random streams so that a replicate is the same on any thread.
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -55,6 +56,25 @@ inline std::vector<double> lognormal_cascade(std::size_t N, double sigma, Random
   for (std::size_t t = 0; t < N; ++t) {
     const double e = g();
     x[t] = e * std::exp(sigma * g());
+  }
+  return x;
+}
+
+// x with round(fraction N) of its values replaced by NaN, in runs of 1 to
+// max_run values (uniform) that start at uniform places; runs may meet.
+inline std::vector<double> with_gaps_in_runs(std::vector<double> x, double fraction, long max_run,
+                                             RandomStream stream) {
+  const long N = static_cast<long>(x.size());
+  const long target = std::lround(fraction * static_cast<double>(N));
+  long missing = 0;
+  while (missing < target) {
+    const long start = static_cast<long>(stream.below(static_cast<std::uint64_t>(N)));
+    const long run = 1 + static_cast<long>(stream.below(static_cast<std::uint64_t>(max_run)));
+    for (long i = start; i < std::min(N, start + run) && missing < target; ++i) {
+      if (std::isnan(x[i])) continue;
+      x[i] = std::nan("");
+      ++missing;
+    }
   }
   return x;
 }

@@ -1,7 +1,9 @@
 // Monte Carlo calibration of the null levels and intervals of
 // add_null_levels (engine/null_levels.h): the size and power of the
-// surrogate test, the coverage of the bootstrap interval, and the cost of
-// the surrogates. Prints the table README.md quotes.
+// surrogate test, the coverage of the bootstrap interval, on series taken
+// whole and on series with 2% of their values missing in runs (cut at the
+// gaps), the coverage with few blocks, and the cost of the surrogates.
+// Prints the table README.md quotes.
 //
 //   null_calibration [--replicates R] [--threads T] [--cost-rounds C] [--iaaft R2]
 //
@@ -22,9 +24,11 @@
 #include <vector>
 
 #include "bench/calibration_models.h"
-#include "engine/analysis.h"
 #include "engine/block_bootstrap.h"
 #include "engine/estimate.h"
+#include "engine/increments.h"
+#include "engine/scale_pipeline.h"
+#include "engine/segments.h"
 #include "nongauss/nongauss.h"
 
 using namespace nongauss;
@@ -75,11 +79,82 @@ std::vector<double> rejection_rates(int R, unsigned threads, std::uint64_t famil
     s.seed = replicate_seed(family + 500, r);
     for (const Result& row : analyse_scales(x, s)) p[r].push_back(row.p_value);
   });
+  // Counted, then divided: a sum of R terms 1/R can round below a bound
+  // that the count meets exactly.
   std::vector<double> rate(settings.scales.size(), 0.0);
-  for (int r = 0; r < R; ++r)
-    for (std::size_t k = 0; k < rate.size(); ++k)
-      if (p[r][k] <= 0.05) rate[k] += 1.0 / R;
+  for (std::size_t k = 0; k < rate.size(); ++k) {
+    long count = 0;
+    for (int r = 0; r < R; ++r) count += p[r][k] <= 0.05;
+    rate[k] = static_cast<double>(count) / R;
+  }
   return rate;
+}
+
+// ln|d - centre| of the increments at `options` in time order, as the
+// bootstrap of analyse_scales takes them (cut at the gaps, if any).
+std::vector<double> log_amplitudes(const std::vector<double>& x, const Options& options) {
+  std::vector<double> c = x;
+  const Vector v(c.data(), 1);
+  const int N = static_cast<int>(c.size());
+  const GapLayout layout = find_gaps(v, N);
+  const GapLayout* gaps = layout.missing > 0 ? &layout : nullptr;
+  if (gaps != nullptr)
+    remove_mean_of_present(v, layout);
+  else
+    remove_mean(v, N);
+  ScaleWorkspace work;
+  analyse_at_scale(ScaleSeries{v, N, gaps, SeriesUse::share}, ScaleRequest{options, LengthRule::listing, true}, work,
+                   nullptr);
+  const std::span<const double> logs = work.logs();
+  return {logs.begin(), logs.end()};
+}
+
+// Coverage of the basic interval of analyse_scales at level 0.9 with
+// B = 199, and of the percentile interval from the very same resamples,
+// per scale; replicates whose interval was not computed count as misses.
+struct Coverage {
+  std::vector<double> basic, percentile;
+};
+Coverage coverage_rates(int R, unsigned threads, std::uint64_t family, const std::vector<int>& scales,
+                        const std::vector<double>& truth, GapPolicy gaps,
+                        const std::function<std::vector<double>(RandomStream)>& model) {
+  ScanSettings settings;
+  settings.scales = scales;
+  settings.options.gaps = gaps;
+  settings.bootstrap = 199;
+  settings.level = 0.9;
+  const std::size_t J = scales.size();
+  std::vector<std::vector<int>> inside(R, std::vector<int>(J)), inside_percentile(R, std::vector<int>(J));
+  for_replicates(R, threads, [&](int r) {
+    const std::vector<double> x = model(RandomStream(replicate_seed(family, r)));
+    ScanSettings s = settings;
+    s.seed = replicate_seed(family + 500, r);
+    const std::vector<Result> rows = analyse_scales(x, s);
+    for (std::size_t k = 0; k < J; ++k) {
+      inside[r][k] = rows[k].lambda_lo <= truth[k] && truth[k] <= rows[k].lambda_hi;
+      Options o = s.options;
+      o.scale = scales[k];
+      const std::vector<double> logs = log_amplitudes(x, o);
+      const long K = static_cast<long>(logs.size());
+      const long block = bootstrap_block_length(K, scales[k]);
+      if (K < kMinBootstrapBlocks * block) continue;
+      const std::vector<double> resampled =
+          block_bootstrap_lambda2(logs, block, s.bootstrap, s.seed, bootstrap_stream(scales[k], 1));
+      const Interval p = lambda_of_lambda2(bootstrap_quantiles(resampled, s.level));
+      inside_percentile[r][k] = p.lo <= truth[k] && truth[k] <= p.hi;
+    }
+  });
+  Coverage c{std::vector<double>(J, 0.0), std::vector<double>(J, 0.0)};
+  for (std::size_t k = 0; k < J; ++k) {
+    long basic = 0, percentile = 0;
+    for (int r = 0; r < R; ++r) {
+      basic += inside[r][k];
+      percentile += inside_percentile[r][k];
+    }
+    c.basic[k] = static_cast<double>(basic) / R;
+    c.percentile[k] = static_cast<double>(percentile) / R;
+  }
+  return c;
 }
 
 // lambda of the sum of W independent draws of the cascade, from M such sums.
@@ -135,6 +210,15 @@ int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
   auto ar1 = [](RandomStream s) { return gaussian_ar1(kLength, 0.8, s); };
   auto cascade = [](RandomStream s) { return lognormal_cascade(kLength, 0.4, s); };
+  // The same models with 2% of the values missing in runs of 1 to 9; the
+  // gaps come from a stream of their own.
+  auto gappy = [](std::function<std::vector<double>(RandomStream)> model) {
+    return [model](RandomStream s) {
+      const std::uint64_t gap_seed = s.next();
+      return with_gaps_in_runs(model(s), 0.02, 9, RandomStream(gap_seed));
+    };
+  };
+  const std::string gaps_note = ", 2% missing in runs, --gaps split";
 
   // Size: Gaussian AR(1) against phase surrogates.
   ScanSettings size;
@@ -160,63 +244,56 @@ int main(int argc, char** argv) {
       report("size, iaaft", "AR(1) phi 0.8, W = " + std::to_string(iaaft.scales[k]), iaaft_R, rate[k], 0.03, 0.08,
              "0.03 .. 0.08");
   }
+  // Size with gaps: the surrogates keep the series' gaps.
+  ScanSettings size_gaps = size;
+  size_gaps.options.gaps = GapPolicy::split;
+  rate = rejection_rates(R, threads, 6, size_gaps, gappy(ar1));
+  for (std::size_t k = 0; k < rate.size(); ++k)
+    report("size, phase", "AR(1) phi 0.8" + gaps_note + ", W = " + std::to_string(size_gaps.scales[k]), R, rate[k],
+           0.03, 0.08, "0.03 .. 0.08");
+  detrended.options.gaps = GapPolicy::split;
+  rate = rejection_rates(R, threads, 7, detrended, gappy(ar1));
+  report("size, phase", "AR(1) phi 0.8" + gaps_note + ", W = 8, -d 2", R, rate[0], 0.03, 0.08, "0.03 .. 0.08");
 
-  // Power: the cascade with lambda = 0.4 at W = 1.
+  // Power: the cascade with lambda = 0.4 at W = 1, whole and with gaps.
   ScanSettings power;
   power.scales = {1};
   power.surrogates = 99;
   rate = rejection_rates(R, threads, 4, power, cascade);
   report("power, phase", "cascade lambda 0.4, W = 1", R, rate[0], 0.85, 1.0, ">= 0.85");
+  power.options.gaps = GapPolicy::split;
+  rate = rejection_rates(R, threads, 8, power, gappy(cascade));
+  report("power, phase", "cascade lambda 0.4" + gaps_note + ", W = 1", R, rate[0], 0.85, 1.0, ">= 0.85");
 
   // Coverage of the interval at W = 1 (truth 0.4), 4 and 16 (truth by
-  // simulation), with the percentile interval of the same resamples beside it.
-  ScanSettings coverage;
-  coverage.scales = {1, 4, 16};
-  coverage.bootstrap = 199;
-  coverage.level = 0.9;
-  const double truth[3] = {0.4, true_lambda(4, 1L << 25), true_lambda(16, 1L << 25)};
-  std::vector<std::array<int, 3>> inside(R), inside_percentile(R);
-  for_replicates(R, threads, [&](int r) {
-    const std::vector<double> x = cascade(RandomStream(replicate_seed(5, r)));
-    ScanSettings s = coverage;
-    s.seed = replicate_seed(505, r);
-    const std::vector<Result> rows = analyse_scales(x, s);
-    for (int k = 0; k < 3; ++k) {
-      inside[r][k] = rows[k].lambda_lo <= truth[k] && truth[k] <= rows[k].lambda_hi;
-      // The percentile interval from the very resamples the library drew.
-      std::vector<double> logs;
-      {
-        std::vector<double> c(x.begin(), x.end());
-        const double mean = [&] { double m = 0; for (double v : c) m += v; return m / c.size(); }();
-        const int W = s.scales[k];
-        std::vector<double> d;
-        for (std::size_t i = 0; i + W <= c.size(); ++i) {
-          double sum = 0.0;
-          for (int j = 0; j < W; ++j) sum += c[i + j] - mean;
-          d.push_back(sum);
-        }
-        double centre = 0.0;
-        for (double v : d) centre += v;
-        centre /= static_cast<double>(d.size());
-        for (double v : d) logs.push_back(std::log(std::fabs(v - centre)));
-      }
-      const long block = bootstrap_block_length(static_cast<long>(logs.size()), s.scales[k]);
-      const Interval q = bootstrap_quantiles(block_bootstrap_lambda2(logs, block, 199, s.seed, k), 0.9);
-      const Interval p = lambda_of_lambda2(q);
-      inside_percentile[r][k] = p.lo <= truth[k] && truth[k] <= p.hi;
+  // simulation), with the percentile interval of the same resamples beside
+  // it: whole, with gaps, and on short series where K is near its floor of
+  // 5 block lengths (K = N - W + 1, block 2W).
+  const std::vector<int> scales = {1, 4, 16};
+  const double lambda16 = true_lambda(16, 1L << 25);
+  const std::vector<double> truth = {0.4, true_lambda(4, 1L << 25), lambda16};
+  auto report_coverage = [&](const std::string& model, const std::vector<int>& W, const std::vector<double>& t,
+                             const Coverage& c) {
+    for (std::size_t k = 0; k < W.size(); ++k) {
+      char setting[200];
+      std::snprintf(setting, sizeof setting, "%s, W = %d (true lambda %.4f), B = 199, level 0.9", model.c_str(), W[k],
+                    t[k]);
+      report("coverage, basic", setting, R, c.basic[k], 0.85, 0.95, "0.85 .. 0.95");
+      report("coverage, percentile (comparison)", setting, R, c.percentile[k], 0.85, 0.95, "0.85 .. 0.95");
     }
-  });
-  for (int k = 0; k < 3; ++k) {
-    double basic = 0, percentile = 0;
-    for (int r = 0; r < R; ++r) {
-      basic += inside[r][k];
-      percentile += inside_percentile[r][k];
-    }
-    char setting[120];
-    std::snprintf(setting, sizeof setting, "cascade, W = %d (true lambda %.4f), B = 199, level 0.9",
-                  coverage.scales[k], truth[k]);
-    report("coverage, basic", setting, R, basic / R, 0.85, 0.95, "0.85 .. 0.95");
-    report("coverage, percentile (comparison)", setting, R, percentile / R, 0.85, 0.95, "0.85 .. 0.95");
+  };
+  report_coverage("cascade", scales, truth, coverage_rates(R, threads, 5, scales, truth, GapPolicy::fail, cascade));
+  report_coverage("cascade" + gaps_note, scales, truth,
+                  coverage_rates(R, threads, 9, scales, truth, GapPolicy::split, gappy(cascade)));
+  for (std::size_t N : {180, 340, 660}) {
+    const int W = 16;
+    const long K = static_cast<long>(N) - W + 1;
+    auto short_cascade = [N](RandomStream s) { return lognormal_cascade(N, 0.4, s); };
+    char model[120];
+    std::snprintf(model, sizeof model, "cascade, N = %zu (K = %ld = %.1f blocks)", N, K,
+                  static_cast<double>(K) / static_cast<double>(bootstrap_block_length(K, W)));
+    report_coverage(model, {W}, {lambda16},
+                    coverage_rates(R, threads, 10 + N, {W}, {lambda16}, GapPolicy::fail, short_cascade));
   }
 
   // Cost: the same rows with and without 99 surrogates, one thread, on a

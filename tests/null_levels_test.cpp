@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "bench/calibration_models.h"
@@ -16,6 +17,8 @@
 #include "engine/estimate.h"
 #include "engine/null_levels.h"
 #include "engine/random_stream.h"
+#include "engine/segments.h"
+#include "engine/surrogate_frame.h"
 #include "engine/surrogates.h"
 
 namespace nongauss {
@@ -257,17 +260,17 @@ TEST(NullLevels, BadOptionsAndNonFiniteValuesFailTheOkRowsWithAMessage) {
     }
     EXPECT_EQ(rows[2].status, Status::too_short) << c.what;
   }
-  // A gap that the split policy would cut at is still a gap to the
-  // surrogates and the bootstrap, and the same with the fail policy's own
-  // status left alone.
+  // Failed rows keep what the series says of itself: its missing values.
   {
     std::vector<double> x = gaussian_ar1(200, 0.5, RandomStream(6));
-    x[50] = kNaN;
+    x[50] = x[51] = kNaN;
     ScanSettings s = settings_for({1, 5}, 5, 5);
     s.options.gaps = GapPolicy::split;
-    for (const Result& r : analyse_scales(x, s)) EXPECT_EQ(r.status, Status::non_finite);
-    s.options.gaps = GapPolicy::fail;
-    for (const Result& r : analyse_scales(x, s)) EXPECT_EQ(r.status, Status::gaps);
+    s.level = 1.5;
+    for (const Result& r : analyse_scales(x, s)) {
+      EXPECT_EQ(r.status, Status::invalid_option);
+      EXPECT_EQ(r.missing, 2);
+    }
   }
   // Without surrogates or bootstrap, neither the values nor the level matter.
   std::vector<double> x = gaussian_ar1(200, 0.5, RandomStream(6));
@@ -275,6 +278,251 @@ TEST(NullLevels, BadOptionsAndNonFiniteValuesFailTheOkRowsWithAMessage) {
   ScanSettings s = settings_for({1}, 0, 0);
   s.level = 2.0;
   EXPECT_EQ(analyse_scales(x, s)[0].status, Status::ok);
+}
+
+// Every field of a row that may hold a number.
+constexpr double Result::*kNumbers[] = {&Result::mu3,     &Result::lambda,    &Result::lambda2,
+                                         &Result::null_median, &Result::null_hi, &Result::p_value,
+                                         &Result::lambda_lo, &Result::lambda_hi};
+
+void expect_same_row(const Result& a, const Result& b, const std::string& what) {
+  EXPECT_EQ(a.status, b.status) << what;
+  EXPECT_EQ(a.increments, b.increments) << what;
+  EXPECT_EQ(a.missing, b.missing) << what;
+  EXPECT_EQ(a.segments, b.segments) << what;
+  for (auto field : kNumbers) EXPECT_TRUE(same_bits(a.*field, b.*field)) << what << ": " << a.*field << " " << b.*field;
+}
+
+TEST(NullLevels, ARowAloneEqualsTheSameRowInAnyListOfScales) {
+  // The resamples of a row are keyed on its own scale, and the surrogates
+  // copy a stretch chosen from the series alone.
+  std::vector<double> x = lognormal_cascade(1860, 0.4, RandomStream(12));
+  std::vector<double> gappy = x;
+  for (int i : {100, 101, 102, 700, 1500}) gappy[i] = kNaN;
+  struct Case {
+    const char* what;
+    std::vector<int> beside;  // the other scales
+    int S, B, trend;
+    bool gaps;
+    SurrogateKind kind = SurrogateKind::phase;
+  };
+  const Case cases[] = {
+      {"bootstrap beside W = 5", {5}, 0, 99, 0, false},
+      {"bootstrap among many", {1, 2, 3, 50, 400}, 0, 99, 0, false},
+      {"surrogates -d 1 beside W = 900", {900}, 19, 0, 1, false},
+      {"both beside W = 1 and 300", {1, 300}, 19, 49, 0, false},
+      {"iaaft beside W = 900", {900}, 9, 0, 2, false, SurrogateKind::iaaft},
+      {"both, gaps split, beside W = 2 and 500", {2, 500}, 19, 49, 0, true},
+      {"both, gaps split, -d 2 beside W = 3", {3}, 9, 19, 2, true},
+  };
+  for (const Case& c : cases) {
+    ScanSettings alone = settings_for({10}, c.S, c.B);
+    alone.options.trend_order = c.trend;
+    alone.options.gaps = c.gaps ? GapPolicy::split : GapPolicy::fail;
+    alone.surrogate_kind = c.kind;
+    ScanSettings listed = alone;
+    listed.scales = c.beside;
+    listed.scales.push_back(10);
+    std::sort(listed.scales.begin(), listed.scales.end());
+    const std::size_t at = std::find(listed.scales.begin(), listed.scales.end(), 10) - listed.scales.begin();
+    const std::vector<double>& series = c.gaps ? gappy : x;
+    const Result one = analyse_scales(series, alone)[0];
+    ASSERT_EQ(one.status, Status::ok) << c.what << ": " << one.message;
+    EXPECT_FALSE(std::isnan(c.S > 0 ? one.null_hi : one.lambda_lo)) << c.what;
+    const std::vector<Result> rows = analyse_scales(series, listed);
+    expect_same_row(one, rows[at], c.what);
+    for (const Result& r : rows) EXPECT_EQ(r.status, Status::ok) << c.what << ": " << r.message;
+  }
+}
+
+TEST(NullLevels, NoIntervalFromFewerThanFiveDisjointBlocks) {
+  // Blocks are 2n long at these scales: the interval needs K >= 10 n.
+  struct Case {
+    int N, W, trend;
+    long K;  // the row's increments
+    bool computed;
+  };
+  const Case cases[] = {
+      {175, 16, 0, 160, true},    // K = 5 blocks of 32
+      {174, 16, 0, 159, false},
+      {48, 4, 1, 44, true},       // detrended: ((N - 2n) / n + 1) n increments, blocks of 8
+      {40, 4, 1, 36, false},
+      {1860, 900, 0, 961, false},  // one block longer than the increments
+  };
+  for (const Case& c : cases) {
+    const std::vector<double> x = lognormal_cascade(c.N, 0.4, RandomStream(c.N));
+    ScanSettings s = settings_for({c.W}, 0, 99);
+    s.options.trend_order = c.trend;
+    const Result r = analyse_scales(x, s)[0];
+    SCOPED_TRACE(::testing::Message() << "N = " << c.N << ", W = " << c.W);
+    ASSERT_EQ(r.status, Status::ok) << r.message;
+    EXPECT_EQ(r.increments, c.K);
+    EXPECT_TRUE(r.message.empty());
+    EXPECT_FALSE(std::isnan(r.lambda2));
+    EXPECT_EQ(std::isnan(r.lambda_lo), !c.computed);
+    EXPECT_EQ(std::isnan(r.lambda_hi), !c.computed);
+    if (c.computed) {
+      EXPECT_LT(r.lambda_lo, r.lambda_hi);
+    }
+  }
+}
+
+// The positions 0 .. N-1 of the values present in x, and x at them.
+std::vector<long> places_present(const std::vector<double>& x) {
+  std::vector<long> at;
+  for (std::size_t i = 0; i < x.size(); ++i)
+    if (std::isfinite(x[i])) at.push_back(static_cast<long>(i));
+  return at;
+}
+
+TEST(SurrogatesWithGaps, EachSurrogateHasTheSeriesGapsAndIsMadeOfItsValuesPresent) {
+  std::vector<double> x = lognormal_cascade(600, 0.4, RandomStream(21));
+  // Gaps at the start, in runs inside, and at the end.
+  for (int i : {0, 1, 90, 91, 92, 93, 300, 450, 598, 599}) x[i] = kNaN;
+  const std::vector<long> present = places_present(x);
+  for (SurrogateKind kind : {SurrogateKind::iaaft, SurrogateKind::phase}) {
+    GapLayout layout = find_gaps(Vector(x.data(), 1), static_cast<long>(x.size()));
+    const SurrogateFrame frame = surrogate_frame(x, &layout, kind);
+    SurrogateMaker maker(frame.values, kind);
+    ASSERT_TRUE(maker.ok());
+    SurrogateWorkspace work;
+    std::vector<double> made(maker.length()), placed(static_cast<std::size_t>(frame.length));
+    maker.make(5, 0, work, made);
+    place_surrogate(frame, made, placed);
+    // The surrogate series is the series from its first to its last copied
+    // value, with the same gaps: find where it sits and compare.
+    const std::vector<long> kept = places_present(placed);
+    ASSERT_EQ(kept.size(), frame.values.size());
+    // The copied values are a run of the values present (continuous
+    // values, so the first one tells where the run starts).
+    std::size_t j = 0;
+    while (j < present.size() && x[present[j]] != frame.values[0]) ++j;
+    ASSERT_LT(j, present.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      EXPECT_EQ(frame.values[i], x[present[j + i]]);
+      EXPECT_EQ(kept[i], present[j + i] - present[j]) << i;
+    }
+    if (kind == SurrogateKind::iaaft) {
+      // All values, and so every gap between the first and last value.
+      EXPECT_EQ(frame.values.size(), present.size());
+      EXPECT_EQ(frame.length, 596);
+      EXPECT_EQ(frame.layout.missing, 6);
+      std::vector<double> a = frame.values, b = made;
+      std::sort(a.begin(), a.end());
+      std::sort(b.begin(), b.end());
+      EXPECT_EQ(a, b);
+    } else {
+      // At most a twentieth of the values present left out.
+      EXPECT_GE(frame.values.size(), present.size() - present.size() / 20);
+      EXPECT_GT(frame.layout.missing, 0);
+    }
+    // The surrogate is new: not the values in their place.
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      if (placed[kept[i]] != frame.values[i]) break;
+      EXPECT_NE(i + 1, kept.size()) << "the surrogate is the series itself";
+    }
+  }
+  // Without gaps: the matched stretch itself, in one piece.
+  const std::vector<double> whole = lognormal_cascade(600, 0.4, RandomStream(21));
+  const SurrogateFrame frame = surrogate_frame(whole, nullptr, SurrogateKind::phase);
+  const SurrogateSegment matched = matched_segment(whole, 3, kSurrogateMaxTrim);
+  EXPECT_TRUE(frame.places.empty());
+  EXPECT_EQ(frame.length, static_cast<long>(matched.length));
+  EXPECT_EQ(frame.values, std::vector<double>(whole.begin() + matched.start,
+                                              whole.begin() + matched.start + matched.length));
+}
+
+// Straightforward: the plain increments of each segment of the series less
+// the mean of its values present, pooled in series order, and their
+// ln|d - mean|.
+std::vector<double> pooled_plain_logs(const std::vector<double>& x, int n) {
+  double sum = 0.0;
+  long count = 0;
+  for (double v : x)
+    if (std::isfinite(v)) sum += v, ++count;
+  const double mean = sum / static_cast<double>(count);
+  std::vector<double> d;
+  for (std::size_t i = 0; i + n <= x.size(); ++i) {
+    double s = 0.0;
+    bool whole = true;
+    for (int k = 0; k < n; ++k) {
+      whole = whole && std::isfinite(x[i + k]);
+      s += x[i + k] - mean;
+    }
+    if (whole) d.push_back(s);
+  }
+  double centre = 0.0;
+  for (double v : d) centre += v;
+  centre /= static_cast<double>(d.size());
+  std::vector<double> logs;
+  for (double v : d) logs.push_back(std::log(std::fabs(v - centre)));
+  return logs;
+}
+
+TEST(NullLevelsWithGaps, SplitRowsGetNullLevelsAndIntervalsFromTheValuesPresent) {
+  std::vector<double> x = lognormal_cascade(3000, 0.4, RandomStream(31));
+  for (int i : {10, 11, 12, 400, 1300, 1301, 2999}) x[i] = kNaN;
+  ScanSettings s = settings_for({1, 4, 30}, 19, 99);
+  s.options.gaps = GapPolicy::split;
+  const std::vector<Result> rows = analyse_scales(x, s);
+  ScanSettings plain = s;
+  plain.surrogates = plain.bootstrap = 0;
+  const std::vector<Result> estimates = analyse_scales(x, plain);
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    SCOPED_TRACE(s.scales[k]);
+    ASSERT_EQ(rows[k].status, Status::ok) << rows[k].message;
+    // The estimate, missing and segments as without resampling.
+    EXPECT_EQ(rows[k].missing, 7);
+    EXPECT_EQ(rows[k].segments, s.scales[k] < 10 ? 4 : 3);  // the first segment has 10 values
+    EXPECT_TRUE(same_bits(rows[k].lambda2, estimates[k].lambda2));
+    EXPECT_EQ(rows[k].increments, estimates[k].increments);
+    for (auto field : {&Result::null_median, &Result::null_hi, &Result::p_value, &Result::lambda_lo,
+                       &Result::lambda_hi})
+      EXPECT_FALSE(std::isnan(rows[k].*field));
+    // The blocks come from the pooled increments' log-amplitudes in time
+    // order, under the row's own stream.
+    const std::vector<double> logs = pooled_plain_logs(x, s.scales[k]);
+    ASSERT_EQ(static_cast<std::int64_t>(logs.size()), rows[k].increments);
+    const Interval want = bootstrap_lambda_interval(logs, s.scales[k], rows[k].lambda2, 99, 0.9, s.seed,
+                                                    bootstrap_stream(s.scales[k], 1));
+    EXPECT_NEAR(rows[k].lambda_lo, want.lo, 1e-9);
+    EXPECT_NEAR(rows[k].lambda_hi, want.hi, 1e-9);
+  }
+  // The cascade is far from Gaussian at W = 1: the surrogates, which keep
+  // the gaps, are all below it.
+  EXPECT_EQ(rows[0].p_value, 0.05);
+  // Under fail the same series is refused.
+  s.options.gaps = GapPolicy::fail;
+  for (const Result& r : analyse_scales(x, s)) {
+    EXPECT_EQ(r.status, Status::gaps);
+    EXPECT_EQ(r.missing, 7);
+  }
+}
+
+TEST(NullLevelsWithGaps, ASeriesWithoutGapsGivesTheSameBitsUnderEveryPolicy) {
+  const std::vector<double> x = lognormal_cascade(800, 0.3, RandomStream(41));
+  ScanSettings s = settings_for({1, 6, 50}, 9, 29);
+  s.options.trend_order = 1;
+  const std::vector<Result> failing = analyse_scales(x, s);
+  s.options.gaps = GapPolicy::split;
+  const std::vector<Result> split = analyse_scales(x, s);
+  for (std::size_t k = 0; k < split.size(); ++k) expect_same_row(failing[k], split[k], std::to_string(s.scales[k]));
+}
+
+TEST(NullLevelsWithGaps, ScalesTheTrimmedSurrogatesCannotHoldGetNoNullLevels) {
+  // 1000 values: phase surrogates copy at least 950 of them, IAAFT ones
+  // all. At W = 980 the row has 21 increments but a trimmed surrogate may
+  // have none; the row stays ok either way.
+  const std::vector<double> x = gaussian_ar1(1000, 0.5, RandomStream(51));
+  const SurrogateFrame frame = surrogate_frame(x, nullptr, SurrogateKind::phase);
+  ASSERT_LT(frame.length, 980);
+  ScanSettings s = settings_for({5, 980}, 9, 0);
+  const std::vector<Result> rows = analyse_scales(x, s);
+  ASSERT_EQ(rows[1].status, Status::ok);
+  EXPECT_FALSE(std::isnan(rows[0].null_hi));
+  EXPECT_TRUE(std::isnan(rows[1].null_median) && std::isnan(rows[1].null_hi) && std::isnan(rows[1].p_value));
+  s.surrogate_kind = SurrogateKind::iaaft;
+  EXPECT_FALSE(std::isnan(analyse_scales(x, s)[1].null_hi));
 }
 
 // The calibration of bench/null_calibration.cpp, small and with fixed
@@ -300,6 +548,46 @@ TEST(NullCalibration, SizePowerAndCoverageOnASmallScale) {
   EXPECT_GE(rejected_cascade, R * 8 / 10);
   EXPECT_GE(covered, R * 75 / 100);
   EXPECT_LE(covered, R * 98 / 100);
+}
+
+// The same with 2% of the values missing in runs and the series cut at
+// the gaps; and the interval of a short series, K just above 5 blocks.
+TEST(NullCalibration, WithGapsAndNearTheFewestBlocksOnASmallScale) {
+  const int R = 60;
+  int rejected_ar1 = 0, rejected_cascade = 0, covered = 0, covered_short = 0;
+  for (int r = 0; r < R; ++r) {
+    ScanSettings s = settings_for({1, 8}, 19, 0);
+    s.options.gaps = GapPolicy::split;
+    s.seed = 300 + r;
+    const std::vector<double> ar1 =
+        calibration::with_gaps_in_runs(gaussian_ar1(2048, 0.8, RandomStream::derived(3, 1, r)), 0.02, 9,
+                                       RandomStream::derived(3, 3, r));
+    for (const Result& row : with_null_levels(ar1, s)) rejected_ar1 += row.p_value <= 0.05;
+    const std::vector<double> cascade =
+        calibration::with_gaps_in_runs(lognormal_cascade(4096, 0.4, RandomStream::derived(3, 2, r)), 0.02, 9,
+                                       RandomStream::derived(3, 4, r));
+    s = settings_for({1}, 19, 99);
+    s.options.gaps = GapPolicy::split;
+    s.seed = 300 + r;
+    const Result row = with_null_levels(cascade, s)[0];
+    EXPECT_EQ(row.missing, 82);
+    rejected_cascade += row.p_value <= 0.05;
+    covered += row.lambda_lo <= 0.4 && 0.4 <= row.lambda_hi;
+    // W = 4 on 60 values: K = 57, blocks of 8, 7.1 of them. The true
+    // lambda of a sum of 4 draws is 0.2182 (bench/null_calibration). With
+    // so few blocks the interval covers less than its level (0.75 for
+    // these seeds; README, Calibration), but not far less.
+    s = settings_for({4}, 0, 99);
+    s.seed = 300 + r;
+    const Result few = with_null_levels(lognormal_cascade(60, 0.4, RandomStream::derived(3, 5, r)), s)[0];
+    ASSERT_FALSE(std::isnan(few.lambda_lo));
+    covered_short += few.lambda_lo <= 0.2182 && 0.2182 <= few.lambda_hi;
+  }
+  EXPECT_LE(rejected_ar1, 14);
+  EXPECT_GE(rejected_cascade, R * 8 / 10);
+  EXPECT_GE(covered, R * 75 / 100);
+  EXPECT_LE(covered, R * 98 / 100);
+  EXPECT_GE(covered_short, R * 6 / 10);
 }
 
 }  // namespace

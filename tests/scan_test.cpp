@@ -575,7 +575,47 @@ TEST(ScanNullLevels, SameTableUnderASeedWhateverTheJobs) {
   EXPECT_EQ(run_scan(args).out, run_scan(args).out);
 }
 
-TEST(ScanNullLevels, NonFiniteValuesFailTheirFileOnly) {
+TEST(ScanNullLevels, ARowIsTheSameAloneAndBesideOtherScales) {
+  TempFile file(make_series(Shape::heavy_tailed, 1860, 63));
+  struct Case {
+    std::vector<std::string> options, alone, beside;
+  };
+  const Case cases[] = {
+      {{"--bootstrap", "99"}, {"--scales", "10"}, {"--scales", "5,10"}},
+      {{"-d", "1", "--surrogates", "19"}, {"--scales", "10"}, {"--scales", "10,900"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> one = c.options, two = c.options;
+    one.insert(one.end(), c.alone.begin(), c.alone.end());
+    two.insert(two.end(), c.beside.begin(), c.beside.end());
+    one.push_back(file.path());
+    two.push_back(file.path());
+    SCOPED_TRACE(::testing::PrintToString(two));
+    const Table a = parse_any_table(run_scan(one).out), b = parse_any_table(run_scan(two).out);
+    ASSERT_EQ(a.rows.size(), 1u);
+    const auto row = std::find_if(b.rows.begin(), b.rows.end(), [](const Row& r) { return r[1] == "10"; });
+    ASSERT_NE(row, b.rows.end());
+    EXPECT_EQ(a.rows[0], *row);
+    EXPECT_EQ(a.column("status")[0], "ok");
+    EXPECT_NE(a.rows[0][a.header.size() - 2], "NA");
+  }
+}
+
+TEST(ScanNullLevels, NoIntervalFromFewerThanFiveBlocks) {
+  // 1860 values at W = 900: 961 increments, one block of 1800 at most:
+  // no interval, and the row stays ok.
+  TempFile file(make_series(Shape::heavy_tailed, 1860, 64));
+  const ToolResult r = run_scan({"--bootstrap", "99", "--scales", "10,900", file.path()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const Table t = parse_any_table(r.out);
+  EXPECT_EQ(t.column("status"), (std::vector<std::string>{"ok", "ok"}));
+  EXPECT_NE(t.column("lambda_lo")[0], "NA");
+  EXPECT_EQ(t.column("lambda_lo")[1], "NA");
+  EXPECT_EQ(t.column("lambda_hi")[1], "NA");
+  EXPECT_NE(t.column("lambda")[1], "NA");
+}
+
+TEST(ScanNullLevels, GapsFailTheirFileByDefaultAndSplitResamplesTheValuesPresent) {
   TempFile good(make_series(Shape::gaussian, 300, 71));
   std::string text = make_series(Shape::gaussian, 300, 72);
   TempFile bad(text.replace(text.find('\n') + 1, 0, "nan\n"));
@@ -591,20 +631,18 @@ TEST(ScanNullLevels, NonFiniteValuesFailTheirFileOnly) {
     Table t = parse_any_table(r.out);
     EXPECT_EQ(t.column("status"), (std::vector<std::string>{"gaps", "gaps", "ok", "ok", "gaps", "gaps"}));
     EXPECT_EQ(t.column("lambda")[0], "NA");
-    // Split, the estimate goes through, but surrogates and resamples need
-    // a series without gaps.
+    // Split, the surrogates and resamples take the values present.
     args.insert(args.begin(), {"--gaps", "split"});
     r = run_scan(args);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
     t = parse_any_table(r.out);
-    EXPECT_EQ(t.column("status"),
-              (std::vector<std::string>{"non_finite", "non_finite", "ok", "ok", "non_finite", "non_finite"}));
-    EXPECT_EQ(t.column("lambda")[0], "NA");
-    // One line per file names both scales.
-    for (const TempFile* file : {&bad, &infinite})
-      EXPECT_NE(r.err.find(file->path() + ": W = 1-4 (2 scales): non_finite: value 2 of the series is not finite"),
-                std::string::npos)
-          << r.err;
+    EXPECT_EQ(t.column("status"), (std::vector<std::string>{"ok", "ok", "ok", "ok", "ok", "ok"}));
+    EXPECT_EQ(t.column("missing"), (std::vector<std::string>{"1", "1", "0", "0", "1", "1"}));
+    // The gap at value 2 leaves a first segment of one value, too short for W = 4.
+    EXPECT_EQ(t.column("segments"), (std::vector<std::string>{"2", "1", "1", "1", "2", "1"}));
+    const std::string added = option[0] == "--surrogates" ? "null_hi" : "lambda_hi";
+    for (const std::string& v : t.column(added)) EXPECT_NE(v, "NA") << added;
   }
   // Without them the split estimate goes through.
   EXPECT_EQ(parse_any_table(run_scan({"--gaps", "split", "--scales", "1", bad.path()}).out).column("status"),

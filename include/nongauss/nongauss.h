@@ -284,9 +284,14 @@ struct ScanSettings {
 // One result per scale, in the order of settings.scales; each row as
 // analyse gives it for that scale. A failing scale does not stop the others.
 // With surrogates or bootstrap above 0, each ok row also gets its null
-// levels and interval (README.md names the methods): a series
-// holding a NaN or infinite value then gives non_finite rows, and S < 0,
-// B < 0 or a level outside (0, 1) invalid_option rows, each with a message.
+// levels and interval (README.md names the methods), which depend on the
+// series, that row's scale and the seed alone; they stay NaN where they
+// cannot be computed (an interval from fewer than 5 disjoint blocks,
+// surrogates too short for the scale). Under GapPolicy::split the
+// surrogates keep the series' gaps and the resamples take the pooled
+// increments; under as_values a series holding a NaN or infinite value
+// gives non_finite rows. S < 0, B < 0 or a level outside (0, 1) give
+// invalid_option rows, each with a message.
 std::vector<Result> analyse_scales(std::span<const double> series, const ScanSettings& settings);
 
 // The density of the standardised increments at several scales: the

@@ -98,7 +98,7 @@ std::vector<Result> analyse_scales(std::span<const double> series, const ScanSet
                               rows[task.row] = run_scale(shared, task.plan, work, nullptr);
                               step_done();
                             });
-  if (settings.surrogates != 0 || settings.bootstrap != 0) add_null_levels(series, values, settings, rows);
+  if (settings.surrogates != 0 || settings.bootstrap != 0) add_null_levels(series, values, split ? &check.layout : nullptr, settings, rows);
   return rows;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/estimate.h"
 #include "engine/random_stream.h"
@@ -69,6 +70,16 @@ Interval basic_interval(double estimate, Interval q) { return {2.0 * estimate - 
 Interval lambda_of_lambda2(Interval l2) {
   auto f = [](double v) { return std::isnan(v) ? v : (v > 0 ? std::sqrt(v) : 0.0); };
   return {f(l2.lo), f(l2.hi)};
+}
+
+Interval bootstrap_lambda_interval(std::span<const double> logs, long n, double lambda2, int B, double level,
+                                   std::uint64_t seed, std::uint64_t stream) {
+  const long K = static_cast<long>(logs.size());
+  const long block = bootstrap_block_length(K, n);
+  if (K < kMinBootstrapBlocks * block)
+    return {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+  const std::vector<double> resampled = block_bootstrap_lambda2(logs, block, B, seed, stream);
+  return lambda_of_lambda2(basic_interval(lambda2, bootstrap_quantiles(resampled, level)));
 }
 
 }  // namespace nongauss

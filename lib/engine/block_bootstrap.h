@@ -13,6 +13,19 @@ namespace nongauss {
 // rule for variances), but no more than K.
 long bootstrap_block_length(long K, long n);
 
+// Below this many disjoint blocks in the K increments (K < 5 block), the
+// resamples are nearly all the same few stretches of the series and cannot
+// show how much the estimate varies: no interval is given.
+inline constexpr long kMinBootstrapBlocks = 5;
+
+// The random stream of the resamples of the row at scale W and sampling
+// frequency f (both at least 1, as limit_options leaves them): a row's
+// interval depends on its own scale and the seed, never on the other
+// scales analysed beside it.
+inline std::uint64_t bootstrap_stream(int W, int f) {
+  return static_cast<std::uint64_t>(W) << 32 | static_cast<std::uint32_t>(f);
+}
+
 // B resampled lambda2 values: each resample joins ceil(K / block) blocks of
 // `block` consecutive logs[i], with starts drawn uniformly from 0 .. K - block,
 // cut to K values. The values come from the random stream `stream` under
@@ -37,5 +50,13 @@ Interval basic_interval(double estimate, Interval quantiles);
 
 // lambda = sqrt(lambda2) when positive, else 0, applied to both ends.
 Interval lambda_of_lambda2(Interval lambda2);
+
+// The interval for lambda of a row: the basic interval at `level` around
+// its estimate lambda2 from B resamples of its K log-amplitudes `logs` (in
+// time order, of increments spanning n samples each), blocks of
+// bootstrap_block_length(K, n), mapped to lambda. NaN at both ends when
+// K < kMinBootstrapBlocks blocks.
+Interval bootstrap_lambda_interval(std::span<const double> logs, long n, double lambda2, int B, double level,
+                                   std::uint64_t seed, std::uint64_t stream);
 
 }  // namespace nongauss

@@ -20,6 +20,8 @@ NullLevelCheck check_null_level_settings(std::span<const double> series, const S
     check.message = text;
     return check;
   }
+  // Cut at its gaps, the series is resampled from the values present.
+  if (settings.options.gaps == GapPolicy::split) return check;
   for (std::size_t i = 0; i < series.size(); ++i) {
     if (!std::isfinite(series[i])) {
       check.status = Status::non_finite;

@@ -12,6 +12,7 @@
 #include "engine/null_statistics.h"
 #include "engine/scale_pipeline.h"
 #include "engine/status.h"
+#include "engine/surrogate_frame.h"
 #include "engine/surrogates.h"
 #include "engine/worker_pool.h"
 
@@ -21,30 +22,34 @@ namespace {
 
 struct ScaleJob {
   std::size_t row;
-  Options options;  // with the row's scale
-  long needed;      // samples the scale needs: n, or 2n with detrending
+  Options options;        // with the row's scale
+  std::uint64_t stream;   // of the row's resamples
+  bool surrogates_fit;    // whether the surrogate series is long enough for the scale
 };
 
 // What one worker keeps from task to task.
 struct NullLevelWorker {
   ScaleWorkspace scale;
   SurrogateWorkspace surrogate_work;
-  std::vector<double> surrogate;
+  std::vector<double> made;       // a surrogate of the frame's values
+  std::vector<double> surrogate;  // the series it is analysed as
 };
 
+// The rows keep what the series says of itself: n and its missing values.
 void fail_rows(std::vector<Result>& rows, Status status, const std::string& message) {
   for (Result& r : rows) {
     if (r.status != Status::ok) continue;
-    const std::int64_t samples = r.samples;
+    const std::int64_t samples = r.samples, missing = r.missing;
     r = failed_result(status, message);
     r.samples = samples;
+    r.missing = missing;
   }
 }
 
 }  // namespace
 
-void add_null_levels(std::span<const double> series, std::span<const double> centred, const ScanSettings& settings,
-                     std::vector<Result>& rows) {
+void add_null_levels(std::span<const double> series, std::span<const double> centred, const GapLayout* gaps,
+                     const ScanSettings& settings, std::vector<Result>& rows) {
   const int S = settings.surrogates, B = settings.bootstrap;
   if (S == 0 && B == 0) return;
   const NullLevelCheck check = check_null_level_settings(series, settings);
@@ -54,45 +59,48 @@ void add_null_levels(std::span<const double> series, std::span<const double> cen
   }
 
   const int N = static_cast<int>(series.size());
+  if (gaps != nullptr && gaps->missing == 0) gaps = nullptr;
   std::vector<ScaleJob> jobs;
-  long longest_need = 1;
   for (std::size_t k = 0; k < rows.size() && k < settings.scales.size(); ++k) {
     if (rows[k].status != Status::ok) continue;
     Options o = settings.options;
     o.scale = settings.scales[k];
     const LimitedOptions limited = limit_options(o);
     if (limited.status != Status::ok) continue;
-    const std::int64_t n = limited.samples;
-    const ScaleJob job{k, o, static_cast<long>(limited.options.trend_order >= 1 ? 2 * n : n)};
-    longest_need = std::max(longest_need, job.needed);
-    jobs.push_back(job);
+    jobs.push_back(ScaleJob{k, o, bootstrap_stream(limited.options.scale, limited.options.sampling_freq), false});
   }
   if (jobs.empty()) return;
   const std::size_t J = jobs.size();
 
   try {
-    // Phase surrogates copy the segment whose ends match; IAAFT surrogates
-    // must hold the series' own values, so they copy the whole series.
-    const bool iaaft = settings.surrogate_kind == SurrogateKind::iaaft;
-    SurrogateSegment segment{0, series.size()};
-    if (S > 0 && !iaaft)
-      segment = matched_segment(series, static_cast<std::size_t>(longest_need), kSurrogateMaxTrim);
-    const std::span<const double> copied = series.subspan(segment.start, segment.length);
+    std::unique_ptr<SurrogateFrame> frame;
     std::unique_ptr<SurrogateMaker> maker;
     if (S > 0) {
-      maker = std::make_unique<SurrogateMaker>(copied, settings.surrogate_kind);
+      frame = std::make_unique<SurrogateFrame>(surrogate_frame(series, gaps, settings.surrogate_kind));
+      maker = std::make_unique<SurrogateMaker>(frame->values, settings.surrogate_kind);
       if (!maker->ok()) {
         fail_rows(rows, Status::numerical_failure, "the Fourier transform plans could not be made");
         return;
       }
     }
-    const ScaleSeries observed{Vector(const_cast<double*>(centred.data()), 1), N, nullptr, SeriesUse::share};
+    const GapLayout* surrogate_gaps = frame != nullptr && frame->layout.missing > 0 ? &frame->layout : nullptr;
+    const int surrogate_length = frame != nullptr ? static_cast<int>(frame->length) : 0;
+    // The surrogates may be shorter than the series (the ends left out),
+    // too short for the largest scales: those rows get no null levels.
+    if (S > 0) {
+      const ScaleSeries shape{Vector(), surrogate_length, surrogate_gaps, SeriesUse::share};
+      for (ScaleJob& job : jobs)
+        job.surrogates_fit =
+            plan_scale(shape, ScaleRequest{job.options, LengthRule::listing, false}).result.status == Status::ok;
+    }
+    const ScaleSeries observed{Vector(const_cast<double*>(centred.data()), 1), N, gaps, SeriesUse::share};
 
     // Tasks 0 .. S-1 make and analyse one surrogate each; then one
     // bootstrap task per scale. Each writes only its own slots.
     const std::size_t surrogate_tasks = static_cast<std::size_t>(S);
     const std::size_t tasks = surrogate_tasks + (B > 0 ? J : 0);
-    std::vector<double> null_lambda(static_cast<std::size_t>(S) * J), null_lambda2(static_cast<std::size_t>(S) * J);
+    std::vector<double> null_lambda(static_cast<std::size_t>(S) * J, not_computed),
+        null_lambda2(static_cast<std::size_t>(S) * J, not_computed);
     std::vector<Interval> intervals(J, Interval{not_computed, not_computed});
     std::vector<std::string> errors(tasks);
 
@@ -101,12 +109,18 @@ void add_null_levels(std::span<const double> series, std::span<const double> cen
       // worker becomes that task's failure.
       try {
         if (t < surrogate_tasks) {
-          w.surrogate.resize(maker->length());
-          maker->make(settings.seed, t, w.surrogate_work, w.surrogate);
-          const ScaleSeries surrogate{Vector(w.surrogate.data(), 1), static_cast<int>(w.surrogate.size()), nullptr,
+          w.made.resize(maker->length());
+          maker->make(settings.seed, t, w.surrogate_work, w.made);
+          w.surrogate.resize(static_cast<std::size_t>(surrogate_length));
+          place_surrogate(*frame, w.made, w.surrogate);
+          const ScaleSeries surrogate{Vector(w.surrogate.data(), 1), surrogate_length, surrogate_gaps,
                                       SeriesUse::share};
-          remove_mean(surrogate.x, surrogate.N);
+          if (surrogate_gaps != nullptr)
+            remove_mean_of_present(surrogate.x, *surrogate_gaps);
+          else
+            remove_mean(surrogate.x, surrogate.N);
           for (std::size_t j = 0; j < J; ++j) {
+            if (!jobs[j].surrogates_fit) continue;
             const Result r = analyse_at_scale(surrogate, ScaleRequest{jobs[j].options, LengthRule::listing, false},
                                               w.scale, nullptr);
             if (r.status != Status::ok) {
@@ -124,12 +138,9 @@ void add_null_levels(std::span<const double> series, std::span<const double> cen
           if (r.status != Status::ok) {
             errors[t] = r.message;
           } else {
-            const std::span<const double> logs = w.scale.logs();
-            const long K = static_cast<long>(logs.size());
-            const long block = bootstrap_block_length(K, r.samples);
-            const std::vector<double> resampled = block_bootstrap_lambda2(logs, block, B, settings.seed, job.row);
-            intervals[j] =
-                lambda_of_lambda2(basic_interval(rows[job.row].lambda2, bootstrap_quantiles(resampled, settings.level)));
+            intervals[j] = bootstrap_lambda_interval(w.scale.logs(), static_cast<long>(r.samples),
+                                                     rows[job.row].lambda2, B, settings.level, settings.seed,
+                                                     job.stream);
           }
         }
       } catch (const std::bad_alloc&) {
@@ -139,10 +150,11 @@ void add_null_levels(std::span<const double> series, std::span<const double> cen
       }
       if (settings.step_done) settings.step_done();
     };
-    // A worker holds up to about seven series' worth of doubles: the
-    // surrogate, the increment buffer (two), the sorted increments, and the
-    // bootstrap's two prefix sums, with room to spare.
-    const long per_worker = 7 * static_cast<long>(series.size()) + 16;
+    // A worker holds up to about eight series' worth of doubles: the
+    // surrogate as made and as placed, the increment buffer (two), the
+    // sorted increments, and the bootstrap's two prefix sums, with room to
+    // spare.
+    const long per_worker = 8 * static_cast<long>(series.size()) + 16;
     run_tasks<NullLevelWorker>(worker_count(settings.jobs, tasks, per_worker), tasks, run);
     for (const std::string& e : errors) {
       if (e.empty()) continue;
@@ -152,7 +164,7 @@ void add_null_levels(std::span<const double> series, std::span<const double> cen
 
     for (std::size_t j = 0; j < J; ++j) {
       Result& row = rows[jobs[j].row];
-      if (S > 0) {
+      if (S > 0 && jobs[j].surrogates_fit) {
         std::vector<double> lambdas(S), lambda2s(S);
         for (int s = 0; s < S; ++s) {
           lambdas[s] = null_lambda[s * J + j];
