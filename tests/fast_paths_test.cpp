@@ -390,8 +390,7 @@ Estimate reference_estimate(const std::vector<double>& series, const Case& c, in
   const int K = trend_order >= 1 ? detrended_increments_reference(x.get(), c.N, c.n, trend_order + 1,
                                                                   testing::fit_of_code(c.fit_method), c.backward, d.get(), nullptr)
                                  : plain_increments(x.get(), c.N, c.n, d.get());
-  centre_increments(d.get(), K, c.median);
-  return log_moment_estimate_reference(d.get(), K);
+  return centred_estimate_reference(d.get(), K, c.median);
 }
 
 ScaleOptions options_of(const Case& c, int trend_order) {
@@ -408,8 +407,7 @@ Estimate stepwise_estimate(const std::vector<double>& series, const Case& c, int
   OwnedVector x(series);
   OwnedVector d(increment_capacity(c.N, c.n));
   const int K = build_increments(x.get(), c.N, options_of(c, trend_order), d.get(), nullptr);
-  centre_increments(d.get(), K, c.median);
-  return log_moment_estimate(d.get(), K);
+  return centred_log_moment_estimate(d.get(), K, c.median);
 }
 
 // The one per-scale routine: with SeriesUse::consume from the raw series,
@@ -430,8 +428,15 @@ Result pipeline_result(std::vector<double> series, const Case& c, int trend_orde
   return r;
 }
 
+// The reference's increments decide the status: zero_increments when some
+// in the sums are 0 or within 1e-12 of the largest; otherwise the numbers,
+// also where an SVD fit dropped terms (rank_deficient keeps them).
 void expect_same_estimate(const Result& got, const Estimate& want, const std::string& what) {
-  ASSERT_EQ(got.status, Status::ok) << what << ": " << got.message;
+  if (want.small > 0) {
+    EXPECT_EQ(got.status, Status::zero_increments) << what << ": " << got.message;
+    return;
+  }
+  ASSERT_TRUE(got.status == Status::ok || got.status == Status::rank_deficient) << what << ": " << got.message;
   expect_same_bits(got.mu3, want.mu3, "mu3, " + what);
   expect_same_bits(got.lambda, want.lambda, "lambda, " + what);
   EXPECT_EQ(got.increments, want.increments) << what;
@@ -506,13 +511,24 @@ TEST(Estimate, LogsKeptInTimeOrderAreThoseOfTheReferenceIncrements) {
       std::vector<double> increments = d.head(K);
       OwnedVector sorted(increments);
       const double centre = centre_increments(sorted.get(), K, median);
-      std::vector<double> want(increments.size());
-      for (std::size_t i = 0; i < increments.size(); ++i) want[i] = std::log(std::fabs(increments[i] - centre));
+      // With the median and K odd, the median's own zero (its first
+      // occurrence in time order) is not among them.
+      std::vector<double> want;
+      bool left_out = !(median && K % 2 == 1);
+      for (std::size_t i = 0; i < increments.size(); ++i) {
+        if (!left_out && increments[i] == centre) {
+          left_out = true;
+          continue;
+        }
+        want.push_back(std::log(std::fabs(increments[i] - centre)));
+      }
 
       std::vector<double> logs;
       const Result kept = pipeline_result(series, c, trend_order, SeriesUse::share, true, &logs);
-      expect_same_bits(logs, want, "logs in time order");
-      expect_same_estimate(kept, reference_estimate(series, c, trend_order), "estimate beside the logs");
+      const Estimate estimate = reference_estimate(series, c, trend_order);
+      expect_same_estimate(kept, estimate, "estimate beside the logs");
+      // A row that fails leaves no logs.
+      if (estimate.small == 0) expect_same_bits(logs, want, "logs in time order");
     }
   }
 }

@@ -249,6 +249,9 @@ TEST(NullLevels, BadOptionsAndNonFiniteValuesFailTheOkRowsWithAMessage) {
     if (c.bad_value != 0) x[10] = c.bad_value;
     ScanSettings s = settings_for({1, 5, 500}, c.S, c.B);
     s.level = c.level;
+    // Split, so that the value reaches the null levels' own check rather
+    // than the fail policy's.
+    if (c.bad_value != 0) s.options.gaps = GapPolicy::split;
     const std::vector<Result> rows = analyse_scales(x, s);
     for (int k = 0; k < 2; ++k) {
       EXPECT_EQ(rows[k].status, c.want) << c.what;
@@ -269,10 +272,12 @@ TEST(NullLevels, BadOptionsAndNonFiniteValuesFailTheOkRowsWithAMessage) {
     s.options.gaps = GapPolicy::fail;
     for (const Result& r : analyse_scales(x, s)) EXPECT_EQ(r.status, Status::gaps);
   }
-  // Without surrogates or bootstrap, neither the values nor the level matter.
+  // Without surrogates or bootstrap, neither the values (split at a gap)
+  // nor the level matter.
   std::vector<double> x = gaussian_ar1(200, 0.5, RandomStream(6));
   x[3] = kNaN;
   ScanSettings s = settings_for({1}, 0, 0);
+  s.options.gaps = GapPolicy::split;
   s.level = 2.0;
   EXPECT_EQ(analyse_scales(x, s)[0].status, Status::ok);
 }

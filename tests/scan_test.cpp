@@ -133,7 +133,9 @@ NongaussResult nongauss_at(const std::string& file, const std::vector<std::strin
 }
 
 // Every ok row carries the very strings nongauss prints for mu3 and lambda;
-// every too_short row is a scale that the series cannot hold.
+// every too_short row is a scale that the series cannot hold; every
+// zero_increments row (the quantised series) is one where nongauss ends
+// with that message.
 TEST(ScanEquality, EveryRowMatchesNongauss) {
   struct SeriesCase {
     Shape shape;
@@ -190,6 +192,17 @@ TEST(ScanEquality, EveryRowMatchesNongauss) {
         any_failed = true;
         continue;
       }
+      if (row[kStatus] == "zero_increments") {
+        std::vector<std::string> tool_args = options;
+        tool_args.insert(tool_args.end(), {"-s", row[kW], row[kFile]});
+        const ToolResult tool = run_nongauss(tool_args);
+        EXPECT_EQ(tool.status, 1);
+        EXPECT_NE(tool.err.find(" centred increments are 0 (or below 1e-12 of the largest)"), std::string::npos)
+            << tool.err;
+        EXPECT_EQ(row[kLambda], "NA");
+        any_failed = true;
+        continue;
+      }
       ASSERT_EQ(row[kStatus], "ok");
       const long N = s.length;
       const long windows_k = n * (N / n - 1) * (backward && N % n != 0 ? 2 : 1);
@@ -232,32 +245,37 @@ TEST(ScanEquality, ScalesFarAboveTheSeriesLengthRunTheLongPlainSums) {
   }
 }
 
-TEST(ScanZeros, CountsIncrementsThatCentringMakesExactlyZero) {
-  // A constant series: every increment is 0, the estimate is undefined and
-  // lambda 0, as nongauss reports it.
+TEST(ScanZeros, IncrementsThatCentringMakesZeroFailTheirRow) {
+  // A constant series: every increment is 0 and ln|0| is undefined.
   TempFile constant("5\n5\n5\n5\n5\n5\n5\n5\n");
   ToolResult r = run_scan({"--scales", "1,3", constant.path()});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   std::vector<Row> rows = parse_table(r.out);
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0][kK], "8");
-  EXPECT_EQ(rows[0][kZeros], "8");
-  EXPECT_EQ(rows[1][kK], "6");
-  EXPECT_EQ(rows[1][kZeros], "6");
-  EXPECT_EQ(rows[1][kLambda], "0.000000");
-  EXPECT_EQ(rows[1][kMu3], nongauss_at(constant.path(), {}, "3").mu3);
+  EXPECT_EQ(column(rows, kStatus), (std::vector<std::string>{"zero_increments", "zero_increments"}));
+  EXPECT_EQ(column(rows, kLambda), (std::vector<std::string>{"NA", "NA"}));
+  EXPECT_NE(r.err.find(constant.path() +
+                       ": W = 3: 6 of 6 centred increments are 0 (or below 1e-12 of the largest): ln|0| is undefined\n"),
+            std::string::npos)
+      << r.err;
 
-  // Median centring of an odd count of distinct values zeroes the middle
-  // one only; with two equal middle values both become zero.
+  // Median centring of an odd count of distinct values: the middle one is
+  // the centre itself and is left out, the other 10 give the estimate that
+  // nongauss -c prints. With two equal middle values, the one left in is 0.
   TempFile distinct("3 1 4 10 5 9 2 6 8 7 0\n");
   TempFile repeated("1 4 2 8 5 7 3 6 9 2 5\n");
   r = run_scan({"--scales", "1", "-c", distinct.path(), repeated.path()});
   rows = parse_table(r.out);
   ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][kStatus], "ok");
   EXPECT_EQ(rows[0][kK], "11");
-  EXPECT_EQ(rows[0][kZeros], "1");
-  EXPECT_EQ(rows[0][kLambda], "0.000000");
-  EXPECT_EQ(rows[1][kZeros], "2");
+  EXPECT_EQ(rows[0][kZeros], "0");
+  const NongaussResult tool = nongauss_at(distinct.path(), {"-c"}, "1");
+  ASSERT_TRUE(tool.ran);
+  EXPECT_EQ(rows[0][kMu3], tool.mu3);
+  EXPECT_EQ(rows[0][kLambda], tool.lambda);
+  EXPECT_EQ(rows[1][kStatus], "zero_increments");
+  EXPECT_NE(r.err.find(repeated.path() + ": W = 1: 1 of 10 centred increments are 0"), std::string::npos) << r.err;
 }
 
 TEST(ScanScales, ListsAndRangesGiveAscendingDistinctScales) {
@@ -940,7 +958,7 @@ TEST(ScanTables, ParseErrorsFailTheirFileAndTheScanGoesOn) {
 // Without --column the reader is the tool's, but a nan or inf token is a
 // gap now, not a value that turns every row into a not-a-number mu3.
 TEST(ScanTables, NonFiniteTokensOfThePlainReaderAreGaps) {
-  TempFile file("1\n2\nnan\n4\n5\ninf\n7\n8\n");
+  TempFile file("1\n2\nnan\n4\n6\ninf\n7\n8\n");
   ToolResult r = run_scan({"--scales", "1", file.path()});
   EXPECT_EQ(r.status, 1);
   std::vector<Row> rows = parse_table(r.out);

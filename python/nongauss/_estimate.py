@@ -8,7 +8,7 @@ from typing import Any
 import numpy as np
 
 from . import _core
-from ._arguments import as_int32, fit_is_svd, gap_policy, series_copy
+from ._arguments import as_int32, fit_code, gap_policy, series_copy
 from ._errors import raise_for_status
 
 
@@ -80,9 +80,11 @@ def estimate(
         Order of the polynomial trend removed in each window (``-d``); 0 or
         less for plain increments, at most n - 1 (larger orders are taken as
         n - 1).
-    method : {"normal", "svd"}, default "normal"
-        Least-squares method of the trend fit: normal equations (``-m 1``)
-        or singular value decomposition (``-m 2``).
+    method : {"normal", "svd", "orthogonal"}, default "normal"
+        Least-squares method of the trend fit: normal equations (``-m 1``,
+        the tool's numbers), singular value decomposition (``-m 2``), or a
+        projection on orthonormal polynomials (``nongauss-scan --fit
+        orthogonal``), the least-squares fit at every order.
     backward : bool, default False
         With detrending, add the pass over the series read from its end
         (``-b``).
@@ -124,7 +126,7 @@ def estimate(
         as_int32(scale, "scale"),
         as_int32(freq, "freq"),
         as_int32(trend_order, "trend_order"),
-        fit_is_svd(method),
+        fit_code(method),
         bool(backward),
         bool(median),
         policy,

@@ -13,7 +13,7 @@ import numpy as np
 import pandas as pd
 
 from . import _core
-from ._arguments import INT32_MAX, as_count, as_int32, fit_is_svd, gap_policy, series_copy
+from ._arguments import INT32_MAX, as_count, as_int32, fit_code, gap_policy, series_copy
 from ._read import read_file, read_table_file, table_column, table_delimiter
 
 DEFAULT_SEED: int = _core.DEFAULT_SEED
@@ -78,7 +78,7 @@ def scan_settings(
     return {
         "sampling_freq": as_int32(freq, "freq"),
         "trend_order": as_int32(trend_order, "trend_order"),
-        "svd": fit_is_svd(method),
+        "fit": fit_code(method),
         "backward": bool(backward),
         "median": bool(median),
         "gaps": gap_policy(gaps),
