@@ -20,6 +20,7 @@
 #include "engine/sliding_sums.h"
 #include "engine/window_fit_plan.h"
 #include "numeric/arrays.h"
+#include "numeric/orthonormal_polynomials.h"
 #include "numeric/polynomial.h"
 #include "numeric/svd_polyfit.h"
 #include "reference/detrended_increments_reference.h"
@@ -247,6 +248,13 @@ std::vector<double> toolkit_window(const std::vector<double>& y, int n, int ma, 
   OwnedVector u(width), w(y), a(ma);
   for (int j = 1; j <= width; ++j) u.get()[j] = j;
   double chisq = 0.0;
+  if (fit_method == 3) {
+    std::vector<double> r = y, c(static_cast<std::size_t>(ma));
+    remove_polynomial_projection(orthonormal_polynomials(width, ma), width, ma, r.data(), c.data());
+    std::vector<double> d(n);
+    for (int j = 0; j < n; ++j) d[j] = r[j + n] - r[j];
+    return d;
+  }
   if (fit_method <= 1)
     normal_polyfit(u.get(), w.get(), width, a.get(), ma, chisq);
   else
@@ -267,7 +275,7 @@ TEST(WindowFitPlan, EveryWindowOfAGroupMatchesTheToolkitFitWithAndWithoutTables)
   // take the loop without register accumulators.
   const Size sizes[] = {{2, 2}, {3, 2}, {3, 3}, {5, 4}, {8, 5}, {8, 8}, {17, 3}, {17, 9}, {30, 6}, {40, 12}, {60, 60}};
   for (const Size& s : sizes) {
-    for (int method : {1, 2}) {
+    for (int method : {1, 2, 3}) {
       for (long budget : {0L, 1L << 20}) {
         const WindowFitPlan plan = plan_window_fit(s.n, s.ma, testing::fit_of_code(method), budget);
         for (int count = 1; count <= kWindowGroup; ++count) {
@@ -321,7 +329,7 @@ std::vector<Case> random_detrended_cases(int count, std::mt19937_64& rng) {
     c.n = std::uniform_int_distribution<int>(2, 40)(rng);
     const int pick = t % 4;
     c.ma = pick == 0 ? 2 : pick == 1 ? c.n : std::uniform_int_distribution<int>(2, c.n)(rng);
-    c.fit_method = t % 3;
+    c.fit_method = t % 4;
     c.backward = (t / 3) % 2 == 1;
     c.median = (t / 2) % 2 == 1;
     c.N = 2 * c.n + std::uniform_int_distribution<int>(0, 10 * c.n)(rng);
@@ -336,7 +344,7 @@ TEST(DetrendedIncrements, FastPathMatchesTheToolkitWindowPass) {
   std::vector<Case> cases = random_detrended_cases(120, rng);
   // Series long enough for the profile to be formed in several chunks,
   // with a last chunk that is not a whole number of window groups.
-  for (int method : {1, 2}) {
+  for (int method : {1, 2, 3}) {
     cases.push_back({Shape::gaussian, 40 * 900 + 17, 40, 3, method, true, false});
     cases.push_back({Shape::heavy_tailed, 3000 * 30 + 5, 3000, 4, method, true, false});
     cases.push_back({Shape::with_zeros, 700 * 61, 700, 6, method, true, false});

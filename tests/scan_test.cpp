@@ -976,5 +976,54 @@ TEST(ScanTables, NonFiniteTokensOfThePlainReaderAreGaps) {
   EXPECT_EQ(column(rows, kMissing), (std::vector<std::string>{"2", "2"}));
 }
 
+// n = 100 and order 6: the SVD of the monomials of 1..200 drops 3 of the 7
+// terms. Such a row has no numbers: the trend asked for was not removed.
+TEST(ScanFits, RankDeficientRowsAreNotAvailableAndTheOrthogonalFitIsNamed) {
+  TempFile file(make_series(Shape::gaussian, 1003, 5));
+  const ToolResult svd = run_scan({"--scales", "3,100", "-d", "6", "-m", "2", file.path()});
+  EXPECT_EQ(svd.status, 1);
+  std::vector<Row> rows = parse_table(svd.out);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(column(rows, kStatus), (std::vector<std::string>{"ok", "rank_deficient"}));
+  EXPECT_EQ(rows[1][kLambda], "NA");
+  EXPECT_EQ(rows[1][kK], "NA");
+  EXPECT_NE(svd.err.find(file.path() +
+                         ": W = 100: 3 of 7 polynomial terms dropped (singular values below 1e-10 of the largest): "
+                         "the trend removed is of lower order\n"),
+            std::string::npos)
+      << svd.err;
+
+  // --fit names -m; the orthogonal fit removes the trend of order 6.
+  const ToolResult by_name = run_scan({"--scales", "3,100", "-d", "6", "--fit", "orthogonal", file.path()});
+  const ToolResult by_code = run_scan({"--scales", "3,100", "-d", "6", "-m", "3", file.path()});
+  EXPECT_EQ(by_name.status, 0) << by_name.err;
+  EXPECT_EQ(by_name.out, by_code.out);
+  EXPECT_EQ(column(parse_table(by_name.out), kStatus), (std::vector<std::string>{"ok", "ok"}));
+  EXPECT_EQ(run_scan({"--scales", "3", "-d", "2", "--fit", "svd", file.path()}).out,
+            run_scan({"--scales", "3", "-d", "2", "-m", "2", file.path()}).out);
+  EXPECT_EQ(run_scan({"--scales", "3", "-d", "2", "--fit=normal", file.path()}).out,
+            run_scan({"--scales", "3", "-d", "2", file.path()}).out);
+  const ToolResult bad = run_scan({"--scales", "3", "--fit", "qr", file.path()});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("--fit takes normal, svd or orthogonal, not 'qr'"), std::string::npos) << bad.err;
+}
+
+// The examples on the bundled series: odd K with median centring
+// no longer gives lambda 0 and mu3 not a number.
+TEST(ScanZeros, MedianCentringOfTheDaxSeriesGivesEveryScale) {
+  const std::string dax = std::string(NONGAUSS_SOURCE_DIR) + "/examples/eustock_dax_logret.txt";
+  const ToolResult r = run_scan({"--scales", "1:5", "-c", dax});
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const Row& row : parse_table(r.out)) {
+    SCOPED_TRACE(::testing::PrintToString(row));
+    EXPECT_EQ(row[kStatus], "ok");
+    EXPECT_NE(row[kLambda], "0.000000");
+    EXPECT_EQ(row[kMu3].find("nan"), std::string::npos);
+    const NongaussResult tool = nongauss_at(dax, {"-c"}, row[kW]);
+    EXPECT_EQ(row[kMu3], tool.mu3);
+    EXPECT_EQ(row[kLambda], tool.lambda);
+  }
+}
+
 }  // namespace
 }  // namespace nongauss
