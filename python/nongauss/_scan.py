@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import errno
+import math
 import operator
 import os
 import warnings
@@ -148,7 +149,10 @@ def scan_rows(name: str, values: np.ndarray, scales: list[int], settings: Mappin
         if status == "ok":
             row["message"] = ""
         else:
-            row.update(K=None, zeros=None, segments=None, message="")
+            # A rank_deficient result carries the numbers of the lower-order
+            # trend the fit removed; the table, like nongauss-scan's, has none.
+            row.update(K=None, zeros=None, segments=None, mu3=math.nan, message="")
+            row["lambda"] = row["lambda2"] = math.nan
             reason = r["message"].strip() or status
             if status == "scale_overflow":
                 row["n"] = None
