@@ -40,15 +40,7 @@ std::vector<double> gaussian(int count, unsigned seed, double tail = 0.0) {
   return x;
 }
 
-std::string as_file(const std::vector<double>& x) {
-  std::string text;
-  char buf[40];
-  for (double v : x) {
-    std::snprintf(buf, sizeof buf, "%.17g\n", v);
-    text += buf;
-  }
-  return text;
-}
+std::string as_file(const std::vector<double>& x) { return testing::exact_text(x); }
 
 struct Case {
   const char* name;

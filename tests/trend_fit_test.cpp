@@ -33,15 +33,6 @@ std::vector<double> gaussian(int N, unsigned seed) {
   return x;
 }
 
-std::string as_text(const std::vector<double>& x) {
-  std::string text;
-  char buf[40];
-  for (double v : x) {
-    std::snprintf(buf, sizeof buf, "%.17g\n", v);
-    text += buf;
-  }
-  return text;
-}
 
 std::vector<double> detrended(std::vector<double> x, int n, int order, FitMethod fit) {
   const int N = static_cast<int>(x.size());
@@ -111,13 +102,19 @@ TEST(OrthogonalFit, RemovesEveryTermUpToOrderTenAtLargeWindows) {
 const char* const kDropped =
     "3 of 7 polynomial terms dropped (singular values below 1e-10 of the largest): the trend removed is of lower order";
 
-TEST(RankDeficient, DroppedTermsAreAStatusWithTheNumbersOfTheTrendRemoved) {
-  const std::vector<double> x = gaussian(1003, 5);
+// -s 100 -d 6 -m 2 -b
+Options svd_order_six() {
   Options o;
   o.scale = 100;
   o.trend_order = 6;
   o.backward = true;
   o.fit = FitMethod::svd;
+  return o;
+}
+
+TEST(RankDeficient, DroppedTermsAreAStatusWithTheNumbersOfTheTrendRemoved) {
+  const std::vector<double> x = gaussian(1003, 5);
+  Options o = svd_order_six();
   const Result r = analyse(x, o);
   EXPECT_EQ(r.status, Status::rank_deficient);
   EXPECT_EQ(r.message, kDropped);
@@ -149,15 +146,10 @@ TEST(RankDeficient, DroppedTermsAreAStatusWithTheNumbersOfTheTrendRemoved) {
 
 TEST(RankDeficient, TheToolWarnsAfterTheDetrendingLineAndReportsAsBefore) {
   const std::vector<double> x = gaussian(1003, 5);
-  TempFile file(as_text(x));
+  TempFile file(testing::exact_text(x));
   const ToolResult r = run_nongauss({"-s", "100", "-d", "6", "-m", "2", "-b", file.path()});
   EXPECT_EQ(r.status, 0) << r.err;
-  Options o;
-  o.scale = 100;
-  o.trend_order = 6;
-  o.backward = true;
-  o.fit = FitMethod::svd;
-  const Result lib = analyse(x, o);
+  const Result lib = analyse(x, svd_order_six());
   char numbers[120];
   std::snprintf(numbers, sizeof numbers, "mu3 = %lf\n", lib.mu3);
   EXPECT_EQ(r.err, "Input file: " + file.path() +
