@@ -197,8 +197,9 @@ TEST(Limits, ExtremeValuesEndInAReport) {
       EXPECT_EQ(r.out, "");
       EXPECT_TRUE(r.err.ends_with(fatal_report(c.fatal))) << r.err;
       // A value that is not finite is refused before the series is described.
-      if (std::string(c.fatal).starts_with("value "))
+      if (std::string(c.fatal).starts_with("value ")) {
         EXPECT_EQ(r.err, "Input file: " + file.path() + ".\n" + fatal_report(c.fatal));
+      }
       continue;
     }
     EXPECT_EQ(r.status, 0) << r.err;
