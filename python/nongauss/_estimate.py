@@ -27,12 +27,13 @@ class Estimate:
         Gaussian value.
     mu3 : float
         The third cumulant of ln|increment| plus 7 zeta(3)/4 (0 for a
-        Gaussian); ``'%f' % mu3`` is ``nongauss``'s ``mu3`` line. Not a
-        number when an increment is exactly 0.
+        Gaussian); ``'%f' % mu3`` is ``nongauss``'s ``mu3`` line.
     K : int
         The number of increments.
     zeros : int
-        Increments exactly 0 after centring.
+        Increments exactly 0 after centring among those in the log sums: 0
+        unless some increment is not finite (zero increments otherwise
+        raise).
     missing : int
         Gaps in the series (0 without any).
     segments : int
@@ -110,12 +111,14 @@ def estimate(
     ValueError
         If ``x`` is not one-dimensional, ``method`` or ``gaps`` is unknown,
         the series is too short for the scale (n samples, 2n with
-        detrending), scale * freq does not fit a 32-bit signed integer, or
+        detrending; with ``median``, more than the median's own increment),
+        increments are 0 or within 1e-12 of the largest (ln|0| is
+        undefined), scale * freq does not fit a 32-bit signed integer, or
         ``x`` holds a gap and ``gaps`` is ``"fail"`` (the message names the
         index of the first).
     NumericalError
         If the trend fit fails (a singular system, a decomposition that does
-        not converge) or memory runs out.
+        not converge), the SVD fit drops terms, or memory runs out.
     """
     values = series_copy(x, "x")
     if values.size == 0:
