@@ -22,18 +22,20 @@ namespace {
 // A C-contiguous float64 array, as the Python layer always passes.
 using DoubleArray = py::array_t<double, py::array::c_style>;
 
-// gaps: 0 as values (the tool's arithmetic), 1 fail, 2 split.
-nongauss::Options make_options(int scale, int sampling_freq, int trend_order, bool svd, bool backward, bool median,
+// fit: 1 normal equations, 2 SVD, 3 orthogonal polynomials; gaps: 1 fail,
+// 2 split.
+nongauss::Options make_options(int scale, int sampling_freq, int trend_order, int fit, bool backward, bool median,
                                int gaps) {
   nongauss::Options o;
   o.scale = scale;
   o.sampling_freq = sampling_freq;
   o.trend_order = trend_order;
-  o.fit = svd ? nongauss::FitMethod::svd : nongauss::FitMethod::normal_equations;
+  o.fit = fit == 3   ? nongauss::FitMethod::orthogonal
+          : fit == 2 ? nongauss::FitMethod::svd
+                     : nongauss::FitMethod::normal_equations;
   o.backward = backward;
   o.median = median;
-  o.gaps = gaps == 2 ? nongauss::GapPolicy::split
-                     : gaps == 1 ? nongauss::GapPolicy::fail : nongauss::GapPolicy::as_values;
+  o.gaps = gaps == 2 ? nongauss::GapPolicy::split : nongauss::GapPolicy::fail;
   return o;
 }
 
@@ -60,10 +62,10 @@ py::dict result_dict(const nongauss::Result& r) {
 // `values` is the package's own copy of the caller's series, so the
 // consuming analysis may use its storage and the library makes no second
 // copy. The array is writeable and not shared with the caller.
-py::dict analyse(DoubleArray values, int scale, int sampling_freq, int trend_order, bool svd, bool backward,
+py::dict analyse(DoubleArray values, int scale, int sampling_freq, int trend_order, int fit, bool backward,
                  bool median, int gaps) {
   if (values.ndim() != 1) throw py::value_error("the series must be one-dimensional");
-  const nongauss::Options options = make_options(scale, sampling_freq, trend_order, svd, backward, median, gaps);
+  const nongauss::Options options = make_options(scale, sampling_freq, trend_order, fit, backward, median, gaps);
   const std::span<double> span(values.mutable_data(), static_cast<std::size_t>(values.shape(0)));
   nongauss::Result r;
   {
@@ -74,12 +76,12 @@ py::dict analyse(DoubleArray values, int scale, int sampling_freq, int trend_ord
 }
 
 py::list analyse_scales(DoubleArray values, const std::vector<int>& scales, int sampling_freq, int trend_order,
-                        bool svd, bool backward, bool median, int gaps, unsigned jobs, int surrogates,
+                        int fit, bool backward, bool median, int gaps, unsigned jobs, int surrogates,
                         bool iaaft, int bootstrap, double level, std::uint64_t seed) {
   if (values.ndim() != 1) throw py::value_error("the series must be one-dimensional");
   nongauss::ScanSettings settings;
   settings.scales = scales;
-  settings.options = make_options(1, sampling_freq, trend_order, svd, backward, median, gaps);
+  settings.options = make_options(1, sampling_freq, trend_order, fit, backward, median, gaps);
   settings.jobs = jobs < 1 ? 1 : jobs;
   settings.surrogates = surrogates;
   settings.surrogate_kind =
@@ -196,9 +198,9 @@ PYBIND11_MODULE(_core, m) {
   m.doc() = "The nongauss library's public API; use the nongauss package instead.";
   m.def("version", [] { return std::string(nongauss::version()); });
   m.def("analyse", &analyse, py::arg("values").noconvert(), py::arg("scale"), py::arg("sampling_freq"),
-        py::arg("trend_order"), py::arg("svd"), py::arg("backward"), py::arg("median"), py::arg("gaps"));
+        py::arg("trend_order"), py::arg("fit"), py::arg("backward"), py::arg("median"), py::arg("gaps"));
   m.def("analyse_scales", &analyse_scales, py::arg("values").noconvert(), py::arg("scales"),
-        py::arg("sampling_freq"), py::arg("trend_order"), py::arg("svd"), py::arg("backward"), py::arg("median"),
+        py::arg("sampling_freq"), py::arg("trend_order"), py::arg("fit"), py::arg("backward"), py::arg("median"),
         py::arg("gaps"), py::arg("jobs"), py::arg("surrogates"), py::arg("iaaft"), py::arg("bootstrap"), py::arg("level"),
         py::arg("seed"));
   m.def("increment_densities", &increment_densities, py::arg("values").noconvert(), py::arg("scales"),

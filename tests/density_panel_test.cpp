@@ -267,14 +267,16 @@ TEST(DensityPanel, FailuresAreRowsWithTheirStatusAndNoBins) {
   EXPECT_EQ(rows[1].result.message, scanned[1].message);
 }
 
-TEST(DensityPanel, IncrementsThatAreAllEqualFallInNoBin) {
+// Increments that are all equal are all 0 after centring: no density to
+// draw, and the row says why, as the scan's does.
+TEST(DensityPanel, IncrementsThatAreAllEqualGiveNoBins) {
   DensitySettings settings;
   settings.scales = {1, 4};
   const std::vector<DensityRow> rows = increment_densities(std::vector<double>(200, 2.5), settings);
   for (const DensityRow& row : rows) {
-    ASSERT_EQ(row.result.status, Status::ok);
-    EXPECT_EQ(row.deviation, 0.0);
-    for (const DensityBin& b : row.bins) EXPECT_EQ(b.count, 0);
+    EXPECT_EQ(row.result.status, Status::zero_increments);
+    EXPECT_FALSE(row.result.message.empty());
+    EXPECT_TRUE(row.bins.empty());
   }
 }
 

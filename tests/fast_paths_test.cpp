@@ -20,6 +20,7 @@
 #include "engine/sliding_sums.h"
 #include "engine/window_fit_plan.h"
 #include "numeric/arrays.h"
+#include "numeric/orthonormal_polynomials.h"
 #include "numeric/polynomial.h"
 #include "numeric/svd_polyfit.h"
 #include "reference/detrended_increments_reference.h"
@@ -247,6 +248,13 @@ std::vector<double> toolkit_window(const std::vector<double>& y, int n, int ma, 
   OwnedVector u(width), w(y), a(ma);
   for (int j = 1; j <= width; ++j) u.get()[j] = j;
   double chisq = 0.0;
+  if (fit_method == 3) {
+    std::vector<double> r = y, c(static_cast<std::size_t>(ma));
+    remove_polynomial_projection(orthonormal_polynomials(width, ma), width, ma, r.data(), c.data());
+    std::vector<double> d(n);
+    for (int j = 0; j < n; ++j) d[j] = r[j + n] - r[j];
+    return d;
+  }
   if (fit_method <= 1)
     normal_polyfit(u.get(), w.get(), width, a.get(), ma, chisq);
   else
@@ -267,7 +275,7 @@ TEST(WindowFitPlan, EveryWindowOfAGroupMatchesTheToolkitFitWithAndWithoutTables)
   // take the loop without register accumulators.
   const Size sizes[] = {{2, 2}, {3, 2}, {3, 3}, {5, 4}, {8, 5}, {8, 8}, {17, 3}, {17, 9}, {30, 6}, {40, 12}, {60, 60}};
   for (const Size& s : sizes) {
-    for (int method : {1, 2}) {
+    for (int method : {1, 2, 3}) {
       for (long budget : {0L, 1L << 20}) {
         const WindowFitPlan plan = plan_window_fit(s.n, s.ma, testing::fit_of_code(method), budget);
         for (int count = 1; count <= kWindowGroup; ++count) {
@@ -321,7 +329,7 @@ std::vector<Case> random_detrended_cases(int count, std::mt19937_64& rng) {
     c.n = std::uniform_int_distribution<int>(2, 40)(rng);
     const int pick = t % 4;
     c.ma = pick == 0 ? 2 : pick == 1 ? c.n : std::uniform_int_distribution<int>(2, c.n)(rng);
-    c.fit_method = t % 3;
+    c.fit_method = t % 4;
     c.backward = (t / 3) % 2 == 1;
     c.median = (t / 2) % 2 == 1;
     c.N = 2 * c.n + std::uniform_int_distribution<int>(0, 10 * c.n)(rng);
@@ -336,7 +344,7 @@ TEST(DetrendedIncrements, FastPathMatchesTheToolkitWindowPass) {
   std::vector<Case> cases = random_detrended_cases(120, rng);
   // Series long enough for the profile to be formed in several chunks,
   // with a last chunk that is not a whole number of window groups.
-  for (int method : {1, 2}) {
+  for (int method : {1, 2, 3}) {
     cases.push_back({Shape::gaussian, 40 * 900 + 17, 40, 3, method, true, false});
     cases.push_back({Shape::heavy_tailed, 3000 * 30 + 5, 3000, 4, method, true, false});
     cases.push_back({Shape::with_zeros, 700 * 61, 700, 6, method, true, false});
@@ -390,8 +398,7 @@ Estimate reference_estimate(const std::vector<double>& series, const Case& c, in
   const int K = trend_order >= 1 ? detrended_increments_reference(x.get(), c.N, c.n, trend_order + 1,
                                                                   testing::fit_of_code(c.fit_method), c.backward, d.get(), nullptr)
                                  : plain_increments(x.get(), c.N, c.n, d.get());
-  centre_increments(d.get(), K, c.median);
-  return log_moment_estimate_reference(d.get(), K);
+  return centred_estimate_reference(d.get(), K, c.median);
 }
 
 ScaleOptions options_of(const Case& c, int trend_order) {
@@ -408,8 +415,7 @@ Estimate stepwise_estimate(const std::vector<double>& series, const Case& c, int
   OwnedVector x(series);
   OwnedVector d(increment_capacity(c.N, c.n));
   const int K = build_increments(x.get(), c.N, options_of(c, trend_order), d.get(), nullptr);
-  centre_increments(d.get(), K, c.median);
-  return log_moment_estimate(d.get(), K);
+  return centred_log_moment_estimate(d.get(), K, c.median);
 }
 
 // The one per-scale routine: with SeriesUse::consume from the raw series,
@@ -430,8 +436,15 @@ Result pipeline_result(std::vector<double> series, const Case& c, int trend_orde
   return r;
 }
 
+// The reference's increments decide the status: zero_increments when some
+// in the sums are 0 or within 1e-12 of the largest; otherwise the numbers,
+// also where an SVD fit dropped terms (rank_deficient keeps them).
 void expect_same_estimate(const Result& got, const Estimate& want, const std::string& what) {
-  ASSERT_EQ(got.status, Status::ok) << what << ": " << got.message;
+  if (want.small > 0) {
+    EXPECT_EQ(got.status, Status::zero_increments) << what << ": " << got.message;
+    return;
+  }
+  ASSERT_TRUE(got.status == Status::ok || got.status == Status::rank_deficient) << what << ": " << got.message;
   expect_same_bits(got.mu3, want.mu3, "mu3, " + what);
   expect_same_bits(got.lambda, want.lambda, "lambda, " + what);
   EXPECT_EQ(got.increments, want.increments) << what;
@@ -506,13 +519,24 @@ TEST(Estimate, LogsKeptInTimeOrderAreThoseOfTheReferenceIncrements) {
       std::vector<double> increments = d.head(K);
       OwnedVector sorted(increments);
       const double centre = centre_increments(sorted.get(), K, median);
-      std::vector<double> want(increments.size());
-      for (std::size_t i = 0; i < increments.size(); ++i) want[i] = std::log(std::fabs(increments[i] - centre));
+      // With the median and K odd, the median's own zero (its first
+      // occurrence in time order) is not among them.
+      std::vector<double> want;
+      bool left_out = !(median && K % 2 == 1);
+      for (std::size_t i = 0; i < increments.size(); ++i) {
+        if (!left_out && increments[i] == centre) {
+          left_out = true;
+          continue;
+        }
+        want.push_back(std::log(std::fabs(increments[i] - centre)));
+      }
 
       std::vector<double> logs;
       const Result kept = pipeline_result(series, c, trend_order, SeriesUse::share, true, &logs);
-      expect_same_bits(logs, want, "logs in time order");
-      expect_same_estimate(kept, reference_estimate(series, c, trend_order), "estimate beside the logs");
+      const Estimate estimate = reference_estimate(series, c, trend_order);
+      expect_same_estimate(kept, estimate, "estimate beside the logs");
+      // A row that fails leaves no logs.
+      if (estimate.small == 0) expect_same_bits(logs, want, "logs in time order");
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <mutex>
 #include <random>
 #include <string>
@@ -39,15 +40,7 @@ std::vector<double> gaussian(int count, unsigned seed, double tail = 0.0) {
   return x;
 }
 
-std::string as_file(const std::vector<double>& x) {
-  std::string text;
-  char buf[40];
-  for (double v : x) {
-    std::snprintf(buf, sizeof buf, "%.17g\n", v);
-    text += buf;
-  }
-  return text;
-}
+std::string as_file(const std::vector<double>& x) { return testing::exact_text(x); }
 
 struct Case {
   const char* name;
@@ -125,10 +118,8 @@ TEST(Analyse, CountsIncrementsZerosAndScale) {
     std::int64_t samples;
   };
   const Count counts[] = {
-      {{1, 2, 3, 4, 5}, opts(5), 1, 1, 5},            // one increment, 0 after centring
       {{1, 5, 2}, opts(2), 2, 0, 2},                  // two opposite increments
-      {{1, 2, 3, 4}, opts(5), 0, 0, 5},               // K = 0
-      {{3, 3, 3, 3, 3, 3}, opts(2, 0, kNormal, false, true), 5, 5, 2},
+      {{1, 5, 2, 7}, opts(2, 0, kNormal, false, true), 3, 0, 2},  // median, K odd: 2 in the sums
       {gaussian(100, 3), opts(3, 0, kNormal, false, false, 4), 89, 0, 12},
       {gaussian(100, 3), opts(10, 2), 90, 0, 10},
   };
@@ -153,8 +144,22 @@ TEST(Analyse, FailuresAreStatusesWithTheToolsMessages) {
       {"empty", {}, opts(1), Status::no_data, "No data was read!"},
       {"W*f beyond 32 bits", {1, 2, 3}, opts(65536, 0, kNormal, false, false, 65536), Status::scale_overflow,
        "the scale in samples, W * f = 65536 * 65536 = 4294967296, exceeds 2147483647"},
-      {"N <= n - 2", {1, 2, 3}, opts(5), Status::too_short, "allocation failure in vector()"},
+      {"N <= n - 2", {1, 2, 3}, opts(5), Status::too_short, "The data length is not enough!\n"},
+      {"N = n - 1: K = 0", {1, 2, 3, 4}, opts(5), Status::too_short, "The data length is not enough!\n"},
       {"N < 2n detrended", {1, 2, 3, 4, 5, 6, 7}, opts(4, 1), Status::too_short, "The data length is not enough!\n"},
+      {"median of one increment", {1, 2, 3, 4, 5}, opts(5, 0, kNormal, false, true), Status::too_short,
+       "The data length is not enough!\n"},
+      {"one increment, 0 after centring", {1, 2, 3, 4, 5}, opts(5), Status::zero_increments,
+       "1 of 1 centred increments are 0 (or below 1e-12 of the largest): ln|0| is undefined\n"},
+      {"ties with the median", {3, 3, 3, 3, 3, 3}, opts(2, 0, kNormal, false, true), Status::zero_increments,
+       "4 of 4 centred increments are 0 (or below 1e-12 of the largest): ln|0| is undefined\n"},
+      // 0.3 and 0.1 + 0.2 differ in the last place: a tie with the median
+      // that rounding left nonzero.
+      {"a tie off by rounding", {0.0, 0.3, 0.1 + 0.2, 1.0, 2.0}, opts(1, 0, kNormal, false, true),
+       Status::zero_increments,
+       "1 of 4 centred increments are 0 (or below 1e-12 of the largest): ln|0| is undefined\n"},
+      {"not finite", {1, 2, std::numeric_limits<double>::quiet_NaN(), 4}, opts(1), Status::gaps,
+       "the series has 1 missing value, at value 3 (counted from 1)"},
   };
   for (const Failure& f : failures) {
     SCOPED_TRACE(f.name);

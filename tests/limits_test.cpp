@@ -148,42 +148,60 @@ struct ValueCase {
   std::vector<std::string> options;
   const char* mu3;  // regex: the platform spells not-a-number "nan" or "-nan"
   const char* lambda;
+  // Or the run ends in the fatal report with this message.
+  const char* fatal = nullptr;
 };
 
 // Values the double range barely holds, or does not: the run goes on with
-// whatever IEEE arithmetic makes of them and always writes its report.
+// whatever IEEE arithmetic makes of them and writes its report, unless a
+// value is not finite or the increments are 0, which end the run with the
+// fatal report.
 TEST(Limits, ExtremeValuesEndInAReport) {
   const std::vector<std::string> detrended = {"-s", "2", "-d", "1"};
   const std::vector<std::string> svd_backward = {"-s", "2", "-d", "1", "-m", "2", "-b", "-c"};
   const ValueCase cases[] = {
       // Sums of +-1e308 in this order stay finite; every |d| is 1e308.
       {"max magnitudes", "1e308 -1e308 1e308 -1e308\n", {}, "2\\.103600", "0.000000"},
-      // 1e308 + 1e308 is infinite: the mean, and then everything, is not a number.
+      // 1e308 + 1e308 is infinite: the mean, and then every increment, is
+      // not finite, which no rule on zero increments can judge.
       {"overflowing sum", "1e308 1e308 -1e308 -1e308\n", {}, "-?nan", "0.000000"},
       {"overflowing sum, detrended", "1e308 1e308 -1e308 -1e308 1e308\n", detrended, "-?nan", "0.000000"},
       {"overflowing sum, svd", "1e308 1e308 -1e308 -1e308 1e308\n", svd_backward, "-?nan", "0.000000"},
+      {"identical, huge", "1e308 1e308 1e308\n", {}, "-?nan", "0.000000"},
       {"largest double", "1.7976931348623157e308 -1.7976931348623157e308\n", {}, "2\\.103600", "0.000000"},
       // Every |d| is the smallest subnormal, 4.9e-324.
       {"smallest subnormals", "4.9e-324 -4.9e-324 4.9e-324 -4.9e-324\n", {}, "2\\.103600", "0.000000"},
-      {"below the subnormals", "1e-400 -1e-400 2e-400\n", {}, "-?nan", "0.000000"},  // all round to 0
-      {"infinity", "1 2 inf 3 4\n", {}, "-?nan", "0.000000"},
-      {"negative infinity", "1 2 -infinity 3 4\n", {"-c"}, "-?nan", "0.000000"},
-      {"infinity, detrended", "1 2 INF 3 4 5 6\n", svd_backward, "-?nan", "0.000000"},
-      {"not a number", "1 nan 2 3\n", {}, "-?nan", "0.000000"},
-      {"not a number, detrended", "1 2 3 NAN 4 5 6\n", detrended, "-?nan", "0.000000"},
-      // NaN increments leave the sort's order undefined around them (every
-      // comparison with NaN is false); the median run still ends in a report.
-      {"not a number, median", "3 nan 1 nan 2 5 -7 nan 4\n", {"-c"}, "-?nan", "0.000000"},
-      // Identical values: exact zeros after the mean, ln 0, not a number.
-      {"identical", "7 7 7 7 7 7 7\n", {}, "-?nan", "0.000000"},
-      {"identical, median", "7 7 7 7 7 7 7\n", {"-s", "2", "-c"}, "-?nan", "0.000000"},
-      {"identical, detrended", "7 7 7 7 7 7 7\n", svd_backward, "-?nan", "0.000000"},
-      {"identical, huge", "1e308 1e308 1e308\n", {}, "-?nan", "0.000000"},
+      // All round to 0.
+      {"below the subnormals", "1e-400 -1e-400 2e-400\n", {}, "", "",
+       "3 of 3 centred increments are 0 (or below 1e-12 of the largest): ln|0| is undefined\n"},
+      {"infinity", "1 2 inf 3 4\n", {}, "", "", "value 3 of the series is not finite\n"},
+      {"negative infinity", "1 2 -infinity 3 4\n", {"-c"}, "", "", "value 3 of the series is not finite\n"},
+      {"infinity, detrended", "1 2 INF 3 4 5 6\n", svd_backward, "", "", "value 3 of the series is not finite\n"},
+      {"not a number", "1 nan 2 3\n", {}, "", "", "value 2 of the series is not finite\n"},
+      {"not a number, detrended", "1 2 3 NAN 4 5 6\n", detrended, "", "", "value 4 of the series is not finite\n"},
+      {"not a number, median", "3 nan 1 nan 2 5 -7 nan 4\n", {"-c"}, "", "", "value 2 of the series is not finite\n"},
+      // Identical values: exact zeros after the mean.
+      {"identical", "7 7 7 7 7 7 7\n", {}, "", "",
+       "7 of 7 centred increments are 0 (or below 1e-12 of the largest): ln|0| is undefined\n"},
+      {"identical, median", "7 7 7 7 7 7 7\n", {"-s", "2", "-c"}, "", "",
+       "6 of 6 centred increments are 0 (or below 1e-12 of the largest): ln|0| is undefined\n"},
+      {"identical, detrended", "7 7 7 7 7 7 7\n", svd_backward, "", "",
+       "8 of 8 centred increments are 0 (or below 1e-12 of the largest): ln|0| is undefined\n"},
   };
   for (const ValueCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempFile file(c.data);
     const ToolResult r = run_nongauss(with_file(c.options, file.path()));
+    if (c.fatal != nullptr) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_TRUE(r.err.ends_with(fatal_report(c.fatal))) << r.err;
+      // A value that is not finite is refused before the series is described.
+      if (std::string(c.fatal).starts_with("value ")) {
+        EXPECT_EQ(r.err, "Input file: " + file.path() + ".\n" + fatal_report(c.fatal));
+      }
+      continue;
+    }
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(testing::contains_regex(r.err, "\nmu3 = " + std::string(c.mu3) +
                                                     "\noutput:\nFILE_NAME\tSCALE\tlambda\n$"))
@@ -240,7 +258,8 @@ TEST(Limits, SubnormalAndHugeSeriesMatchTheInMemoryAnalysis) {
 }
 
 // n = W*f is formed in 32 bits: 65535*32768 = 2147450880 fits, and the run
-// ends as for any series shorter than the scale; 65536*32768 = 2^31 does not,
+// ends as for any series shorter than the scale ("The data length is not
+// enough!"); 65536*32768 = 2^31 does not,
 // and the command line refuses it with one line naming the problem.
 TEST(Limits, ScaleAtTheEdgeOfThe32BitRange) {
   TempFile file("1 2 3 4 5\n");
@@ -254,7 +273,7 @@ TEST(Limits, ScaleAtTheEdgeOfThe32BitRange) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "Input file: " + file.path() + ".\ndata length: 5\nscale: " + options[1] +
-                         " (sampling freq = " + freq + ")\n" + fatal_report("allocation failure in vector()"));
+                         " (sampling freq = " + freq + ")\n" + fatal_report("The data length is not enough!\n"));
   }
   const std::vector<std::vector<std::string>> too_large = {
       {"-s", "65536", "-f", "32768"}, {"-s", "2147483647", "-f", "2"}, {"-s", "46341", "-f", "46341"},

@@ -243,9 +243,12 @@ TEST(NullLevels, BadOptionsAndNonFiniteValuesFailTheOkRowsWithAMessage) {
       {"level 0", 9, 0, 0.0, 0, Status::invalid_option},
       {"level 1", 0, 9, 1.0, 0, Status::invalid_option},
       {"level NaN", 9, 9, kNaN, 0, Status::invalid_option},
-      {"NaN with surrogates", 9, 0, 0.9, kNaN, Status::non_finite},
-      {"infinity with bootstrap", 0, 9, 0.9, kInf, Status::non_finite},
-      {"minus infinity with both", 9, 9, 0.9, -kInf, Status::non_finite},
+      // Under the default fail policy a value that is not finite refuses
+      // the series before any resampling (split resamples the values
+      // present: see the gap tests).
+      {"NaN with surrogates", 9, 0, 0.9, kNaN, Status::gaps},
+      {"infinity with bootstrap", 0, 9, 0.9, kInf, Status::gaps},
+      {"minus infinity with both", 9, 9, 0.9, -kInf, Status::gaps},
   };
   for (const Case& c : cases) {
     std::vector<double> x = gaussian_ar1(200, 0.5, RandomStream(6));
@@ -258,7 +261,7 @@ TEST(NullLevels, BadOptionsAndNonFiniteValuesFailTheOkRowsWithAMessage) {
       EXPECT_FALSE(rows[k].message.empty()) << c.what;
       EXPECT_TRUE(std::isnan(rows[k].null_hi) && std::isnan(rows[k].lambda_lo)) << c.what;
     }
-    EXPECT_EQ(rows[2].status, Status::too_short) << c.what;
+    EXPECT_EQ(rows[2].status, c.bad_value != 0 ? Status::gaps : Status::too_short) << c.what;
   }
   // Failed rows keep what the series says of itself: its missing values.
   {
@@ -272,10 +275,12 @@ TEST(NullLevels, BadOptionsAndNonFiniteValuesFailTheOkRowsWithAMessage) {
       EXPECT_EQ(r.missing, 2);
     }
   }
-  // Without surrogates or bootstrap, neither the values nor the level matter.
+  // Without surrogates or bootstrap, neither the values (split at a gap)
+  // nor the level matter.
   std::vector<double> x = gaussian_ar1(200, 0.5, RandomStream(6));
   x[3] = kNaN;
   ScanSettings s = settings_for({1}, 0, 0);
+  s.options.gaps = GapPolicy::split;
   s.level = 2.0;
   EXPECT_EQ(analyse_scales(x, s)[0].status, Status::ok);
 }

@@ -47,11 +47,10 @@ TEST(Run, WorkedEstimates) {
       {kEleven, {"-s", "2"}, "0\\.856540", "0.331003", "2"},
       {kEleven, {}, "1\\.382966", "0.000000", "1"},
       {kEleven, {"-d", "-3", "-s", "2"}, "0\\.856540", "0.331003", "2"},  // negative order: plain
-      {"1 2 3 4 5\n", {"-s", "5"}, "-?nan", "0.000000", "5"},             // N = n: one zero increment
       {"1 5 2\n", {"-s", "2"}, "2\\.103600", "0.000000", "2"},            // K = 2: opposite increments
-      {kEleven, {"-c"}, "-?nan", "0.000000", "1"},                        // median, odd K
-      {"1 2 3 4\n", {"-s", "5"}, "-?nan", "0.000000", "5"},               // N = n - 1: K = 0
-      {"1 2 3 4\n", {"-s", "5", "-c"}, "-?nan", "0.000000", "5"},         // median with K = 0
+      // Median, odd K of distinct values: the median's own zero is left out
+      // and the other 10 give mu3 = 1.996086 (worked by hand).
+      {"3 1 4 10 5 9 2 6 8 7 0\n", {"-c"}, "1\\.996086", "0.000000", "1"},
       {kEleven, {"-d", "3"}, "1\\.382966", "0.000000", "1"},              // order limited to 0 at n = 1
   };
   for (const EstimateCase& c : cases) {
@@ -65,6 +64,57 @@ TEST(Run, WorkedEstimates) {
                                                     "\noutput:\nFILE_NAME\tSCALE\tlambda\n$"))
         << r.err;
     EXPECT_EQ(r.out, file.path() + "\t" + c.scale + "\t" + c.lambda + "\n");
+  }
+}
+
+std::string fatal_report(const std::string& message) {
+  return "Fatal run-time error...\n" + message + "\n...now exiting to system...\n";
+}
+
+// Data that cannot give an estimate end the run with the fatal report,
+// status 1 and no result line, at the place each rule names: a value that
+// is not finite right after the reader's line; too few increments right
+// after the scale line; the median's lone increment and zero increments
+// in place of the mu3 line.
+TEST(Run, DataWithoutAnEstimateEndInTheFatalReport) {
+  struct FatalCase {
+    const char* data;
+    std::vector<std::string> options;
+    const char* lines;  // standard error between the reader's line and the report
+    const char* message;
+  };
+  const char* const kNotEnough = "The data length is not enough!\n";
+  const FatalCase cases[] = {
+      {"1 nan 2\n", {}, "", "value 2 of the series is not finite\n"},
+      {"1 2 3 -inf\n", {"-s", "2", "-d", "1", "-c"}, "", "value 4 of the series is not finite\n"},
+      {"1 2 3 4\n", {"-s", "5"}, "data length: 4\nscale: 5 (sampling freq = 1)\n", kNotEnough},  // N = n - 1
+      {"1 2 3 4\n", {"-s", "5", "-c"}, "data length: 4\nscale: 5 (sampling freq = 1)\n", kNotEnough},
+      {"1 2 3\n", {"-s", "5"}, "data length: 3\nscale: 5 (sampling freq = 1)\n", kNotEnough},  // N <= n - 2
+      {"1 2 3 4 5\n", {"-s", "5", "-c"}, "data length: 5\nscale: 5 (sampling freq = 1)\nWITHOUT detrending\n",
+       kNotEnough},  // the median's own zero is the only increment
+      {"1 2 3 4 5\n", {"-s", "5"}, "data length: 5\nscale: 5 (sampling freq = 1)\nWITHOUT detrending\n",
+       "1 of 1 centred increments are 0 (or below 1e-12 of the largest): ln|0| is undefined\n"},
+      // Two equal middle values: one is the median's own, the other is 0.
+      {kEleven, {"-c"}, "data length: 11\nscale: 1 (sampling freq = 1)\nWITHOUT detrending\n",
+       "1 of 10 centred increments are 0 (or below 1e-12 of the largest): ln|0| is undefined\n"},
+      // 0.3 and 0.1 + 0.2 differ in the last place: a tie rounding left
+      // nonzero, at about 1e-17 of the largest.
+      {"0 0.3 0.30000000000000004 1 2\n", {"-c"},
+       "data length: 5\nscale: 1 (sampling freq = 1)\nWITHOUT detrending\n",
+       "1 of 4 centred increments are 0 (or below 1e-12 of the largest): ln|0| is undefined\n"},
+      {"7 7 7 7 7 7\n", {"-s", "2", "-d", "1"},
+       "data length: 6\nscale: 2 (sampling freq = 1)\ndetrend using polynomial fits of order 1\n",
+       "4 of 4 centred increments are 0 (or below 1e-12 of the largest): ln|0| is undefined\n"},
+  };
+  for (const FatalCase& c : cases) {
+    SCOPED_TRACE(std::string(c.data) + " " + ::testing::PrintToString(c.options));
+    TempFile file(c.data);
+    std::vector<std::string> args = c.options;
+    args.push_back(file.path());
+    const ToolResult r = run_nongauss(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Input file: " + file.path() + ".\n" + c.lines + fatal_report(c.message));
   }
 }
 
@@ -83,15 +133,6 @@ TEST(Run, ScaleColumnIsWNotSamples) {
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.err.find("data length: 40\nscale: 3 (sampling freq = 4)\n"), std::string::npos);
   EXPECT_EQ(r.out.substr(0, file.path().size() + 3), file.path() + "\t3\t");
-}
-
-TEST(Run, SeriesTooShortForTheScaleEndsAfterTheScaleLine) {
-  TempFile file("1 2 3\n");  // N = 3 <= n - 2 with n = 5
-  ToolResult r = run_nongauss({"-s", "5", file.path()});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Input file: " + file.path() + ".\ndata length: 3\nscale: 5 (sampling freq = 1)\n" +
-                       "Fatal run-time error...\nallocation failure in vector()\n...now exiting to system...\n");
 }
 
 TEST(Run, FailedReadStopsAfterTheReadersMessage) {

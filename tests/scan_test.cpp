@@ -135,7 +135,9 @@ NongaussResult nongauss_at(const std::string& file, const std::vector<std::strin
 }
 
 // Every ok row carries the very strings nongauss prints for mu3 and lambda;
-// every too_short row is a scale that the series cannot hold.
+// every too_short row is a scale that the series cannot hold; every
+// zero_increments row (the quantised series) is one where nongauss ends
+// with that message.
 TEST(ScanEquality, EveryRowMatchesNongauss) {
   struct SeriesCase {
     Shape shape;
@@ -192,6 +194,17 @@ TEST(ScanEquality, EveryRowMatchesNongauss) {
         any_failed = true;
         continue;
       }
+      if (row[kStatus] == "zero_increments") {
+        std::vector<std::string> tool_args = options;
+        tool_args.insert(tool_args.end(), {"-s", row[kW], row[kFile]});
+        const ToolResult tool = run_nongauss(tool_args);
+        EXPECT_EQ(tool.status, 1);
+        EXPECT_NE(tool.err.find(" centred increments are 0 (or below 1e-12 of the largest)"), std::string::npos)
+            << tool.err;
+        EXPECT_EQ(row[kLambda], "NA");
+        any_failed = true;
+        continue;
+      }
       ASSERT_EQ(row[kStatus], "ok");
       const long N = s.length;
       const long windows_k = n * (N / n - 1) * (backward && N % n != 0 ? 2 : 1);
@@ -234,32 +247,37 @@ TEST(ScanEquality, ScalesFarAboveTheSeriesLengthRunTheLongPlainSums) {
   }
 }
 
-TEST(ScanZeros, CountsIncrementsThatCentringMakesExactlyZero) {
-  // A constant series: every increment is 0, the estimate is undefined and
-  // lambda 0, as nongauss reports it.
+TEST(ScanZeros, IncrementsThatCentringMakesZeroFailTheirRow) {
+  // A constant series: every increment is 0 and ln|0| is undefined.
   TempFile constant("5\n5\n5\n5\n5\n5\n5\n5\n");
   ToolResult r = run_scan({"--scales", "1,3", constant.path()});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   std::vector<Row> rows = parse_table(r.out);
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0][kK], "8");
-  EXPECT_EQ(rows[0][kZeros], "8");
-  EXPECT_EQ(rows[1][kK], "6");
-  EXPECT_EQ(rows[1][kZeros], "6");
-  EXPECT_EQ(rows[1][kLambda], "0.000000");
-  EXPECT_EQ(rows[1][kMu3], nongauss_at(constant.path(), {}, "3").mu3);
+  EXPECT_EQ(column(rows, kStatus), (std::vector<std::string>{"zero_increments", "zero_increments"}));
+  EXPECT_EQ(column(rows, kLambda), (std::vector<std::string>{"NA", "NA"}));
+  EXPECT_NE(r.err.find(constant.path() + ": W = 1-3 (2 scales): zero_increments: at W = 1: 8 of 8 centred increments "
+                                         "are 0 (or below 1e-12 of the largest): ln|0| is undefined\n"),
+            std::string::npos)
+      << r.err;
 
-  // Median centring of an odd count of distinct values zeroes the middle
-  // one only; with two equal middle values both become zero.
+  // Median centring of an odd count of distinct values: the middle one is
+  // the centre itself and is left out, the other 10 give the estimate that
+  // nongauss -c prints. With two equal middle values, the one left in is 0.
   TempFile distinct("3 1 4 10 5 9 2 6 8 7 0\n");
   TempFile repeated("1 4 2 8 5 7 3 6 9 2 5\n");
   r = run_scan({"--scales", "1", "-c", distinct.path(), repeated.path()});
   rows = parse_table(r.out);
   ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][kStatus], "ok");
   EXPECT_EQ(rows[0][kK], "11");
-  EXPECT_EQ(rows[0][kZeros], "1");
-  EXPECT_EQ(rows[0][kLambda], "0.000000");
-  EXPECT_EQ(rows[1][kZeros], "2");
+  EXPECT_EQ(rows[0][kZeros], "0");
+  const NongaussResult tool = nongauss_at(distinct.path(), {"-c"}, "1");
+  ASSERT_TRUE(tool.ran);
+  EXPECT_EQ(rows[0][kMu3], tool.mu3);
+  EXPECT_EQ(rows[0][kLambda], tool.lambda);
+  EXPECT_EQ(rows[1][kStatus], "zero_increments");
+  EXPECT_NE(r.err.find(repeated.path() + ": W = 1: 1 of 10 centred increments are 0"), std::string::npos) << r.err;
 }
 
 TEST(ScanScales, ListsAndRangesGiveAscendingDistinctScales) {
@@ -1183,7 +1201,7 @@ TEST(ScanTables, ParseErrorsFailTheirFileAndTheScanGoesOn) {
 // Without --column the reader is the tool's, but a nan or inf token is a
 // gap now, not a value that turns every row into a not-a-number mu3.
 TEST(ScanTables, NonFiniteTokensOfThePlainReaderAreGaps) {
-  TempFile file("1\n2\nnan\n4\n5\ninf\n7\n8\n");
+  TempFile file("1\n2\nnan\n4\n6\ninf\n7\n8\n");
   ToolResult r = run_scan({"--scales", "1", file.path()});
   EXPECT_EQ(r.status, 1);
   std::vector<Row> rows = parse_table(r.out);
@@ -1272,6 +1290,55 @@ TEST(ScanErrors, TableThatCannotBeWrittenFailsTheRun) {
                                               NONGAUSS_SCAN_EXE, scales, good.path()});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.ends_with("nongauss-scan: cannot write the table: No space left on device\n")) << r.err;
+  }
+}
+
+// n = 100 and order 6: the SVD of the monomials of 1..200 drops 3 of the 7
+// terms. Such a row has no numbers: the trend asked for was not removed.
+TEST(ScanFits, RankDeficientRowsAreNotAvailableAndTheOrthogonalFitIsNamed) {
+  TempFile file(make_series(Shape::gaussian, 1003, 5));
+  const ToolResult svd = run_scan({"--scales", "3,100", "-d", "6", "-m", "2", file.path()});
+  EXPECT_EQ(svd.status, 1);
+  std::vector<Row> rows = parse_table(svd.out);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(column(rows, kStatus), (std::vector<std::string>{"ok", "rank_deficient"}));
+  EXPECT_EQ(rows[1][kLambda], "NA");
+  EXPECT_EQ(rows[1][kK], "NA");
+  EXPECT_NE(svd.err.find(file.path() +
+                         ": W = 100: 3 of 7 polynomial terms dropped (singular values below 1e-10 of the largest): "
+                         "the trend removed is of lower order\n"),
+            std::string::npos)
+      << svd.err;
+
+  // --fit names -m; the orthogonal fit removes the trend of order 6.
+  const ToolResult by_name = run_scan({"--scales", "3,100", "-d", "6", "--fit", "orthogonal", file.path()});
+  const ToolResult by_code = run_scan({"--scales", "3,100", "-d", "6", "-m", "3", file.path()});
+  EXPECT_EQ(by_name.status, 0) << by_name.err;
+  EXPECT_EQ(by_name.out, by_code.out);
+  EXPECT_EQ(column(parse_table(by_name.out), kStatus), (std::vector<std::string>{"ok", "ok"}));
+  EXPECT_EQ(run_scan({"--scales", "3", "-d", "2", "--fit", "svd", file.path()}).out,
+            run_scan({"--scales", "3", "-d", "2", "-m", "2", file.path()}).out);
+  EXPECT_EQ(run_scan({"--scales", "3", "-d", "2", "--fit=normal", file.path()}).out,
+            run_scan({"--scales", "3", "-d", "2", file.path()}).out);
+  const ToolResult bad = run_scan({"--scales", "3", "--fit", "qr", file.path()});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("--fit takes normal, svd or orthogonal, not 'qr'"), std::string::npos) << bad.err;
+}
+
+// The examples on the bundled series: odd K with median centring
+// no longer gives lambda 0 and mu3 not a number.
+TEST(ScanZeros, MedianCentringOfTheDaxSeriesGivesEveryScale) {
+  const std::string dax = std::string(NONGAUSS_SOURCE_DIR) + "/examples/eustock_dax_logret.txt";
+  const ToolResult r = run_scan({"--scales", "1:5", "-c", dax});
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const Row& row : parse_table(r.out)) {
+    SCOPED_TRACE(::testing::PrintToString(row));
+    EXPECT_EQ(row[kStatus], "ok");
+    EXPECT_NE(row[kLambda], "0.000000");
+    EXPECT_EQ(row[kMu3].find("nan"), std::string::npos);
+    const NongaussResult tool = nongauss_at(dax, {"-c"}, row[kW]);
+    EXPECT_EQ(row[kMu3], tool.mu3);
+    EXPECT_EQ(row[kLambda], tool.lambda);
   }
 }
 

@@ -171,8 +171,7 @@ TEST(GapSegments, PooledIncrementsEqualTheSegmentBySegmentRoutine) {
       if (expected.empty()) continue;
       for (bool median : {false, true}) {
         std::vector<double> a = expected, b = got.increments;
-        centre_increments(Vector(a.data(), 1), static_cast<int>(a.size()), median);
-        const Estimate e = log_moment_estimate_reference(Vector(a.data(), 1), static_cast<int>(a.size()));
+        const Estimate e = centred_estimate_reference(Vector(a.data(), 1), static_cast<int>(a.size()), median);
         const Estimate f = centred_log_moment_estimate(Vector(b.data(), 1), static_cast<int>(b.size()), median);
         EXPECT_EQ(std::bit_cast<std::uint64_t>(e.mu3), std::bit_cast<std::uint64_t>(f.mu3));
         EXPECT_EQ(std::bit_cast<std::uint64_t>(e.lambda), std::bit_cast<std::uint64_t>(f.lambda));
@@ -290,13 +289,14 @@ TEST(GapPolicyApi, AnalyseAndScalesFollowThePolicy) {
   }
 }
 
-// The default keeps the tool's arithmetic: a NaN is a value.
-TEST(GapPolicyApi, DefaultTakesNonFiniteValuesAsValues) {
-  const std::vector<double> gappy = series_with_gaps(50, {10}, 13);
+// The default refuses a value that is not finite, naming the first.
+TEST(GapPolicyApi, DefaultRefusesNonFiniteValues) {
+  const std::vector<double> gappy = series_with_gaps(50, {10, 20}, 13);
   const Result r = analyse(gappy, Options{});
-  EXPECT_EQ(r.status, Status::ok);
+  EXPECT_EQ(r.status, Status::gaps);
   EXPECT_TRUE(std::isnan(r.mu3));
-  EXPECT_EQ(r.missing, 0);
+  EXPECT_EQ(r.missing, 2);
+  EXPECT_EQ(r.first_missing, 11);
 }
 
 TEST(GapPolicyApi, SplitWithNoLongEnoughSegmentIsTooShort) {

@@ -21,7 +21,16 @@ namespace nongauss {
 // The library's version, "MAJOR.MINOR.PATCH".
 const char* version();
 
-enum class FitMethod { normal_equations, svd };
+// The least-squares fit of the detrending trend.
+//   normal_equations: the normal equations of the monomials 1, x, ..., x^N of
+//     the window abscissae 1..2n (the classic numbers); they lose the fit
+//     when the normal matrix is ill conditioned (high orders, large n).
+//   svd: the singular value decomposition of the same design matrix,
+//     singular values below 1e-10 of the largest set to zero, which drops
+//     terms at high orders (status rank_deficient).
+//   orthogonal: a projection on polynomials orthonormal over the window's
+//     centred and scaled abscissae: the least-squares fit at every order.
+enum class FitMethod { normal_equations, svd, orthogonal };
 
 // The null hypothesis the surrogates of analyse_scales stand for.
 //   phase: Fourier phase randomisation (Theiler et al. 1992), Gaussian
@@ -35,14 +44,13 @@ enum class SurrogateKind { phase, iaaft };
 // What the analysis does with a gap: a value that is not a number or is
 // infinite (the table reader puts NaN where a value is missing).
 enum class GapPolicy {
-  as_values,  // no gaps: such values enter the arithmetic, as in the nongauss tool
-  fail,       // a series with a gap gets status gaps, and no estimate
-  split,      // cut at the gaps into segments; no increment spans a gap
+  fail,   // a series with a gap gets status gaps, and no estimate
+  split,  // cut at the gaps into segments; no increment spans a gap
 };
 
 enum class Status {
   ok,
-  too_short,          // fewer samples than the scale needs (n, or 2n with detrending)
+  too_short,          // no increment (fewer than n samples, 2n with detrending), or only the median's own
   scale_overflow,     // scale * sampling_freq does not fit a 32-bit signed integer
   numerical_failure,  // a singular fit, a decomposition that did not converge, memory refused
   cannot_open,        // the file could not be opened
@@ -52,6 +60,12 @@ enum class Status {
   invalid_option,     // an option outside its domain (a negative count, a level outside (0, 1))
   gaps,               // missing values, and the gap policy refuses them
   parse_error,        // a table field that is neither a number nor a missing marker
+  // Increments that are 0, or below 1e-12 of the largest, among those that
+  // enter the log sums: ln|0| is undefined.
+  zero_increments,
+  // The SVD fit set singular values to zero: the trend removed is of lower
+  // order than the one asked for.
+  rank_deficient,
 };
 
 // The word for a status in the scan's table: "ok", "too_short", ...
@@ -64,8 +78,7 @@ struct Options {
   FitMethod fit = FitMethod::normal_equations;
   bool backward = false;  // with detrending, also the pass over the series read from its end
   bool median = false;    // centre the increments on their median instead of their mean
-  // The default keeps the tool's arithmetic; the scan and Python ask for fail.
-  GapPolicy gaps = GapPolicy::as_values;
+  GapPolicy gaps = GapPolicy::fail;
 };
 
 // The options as the analysis applies them (the limits above), and n.
@@ -80,6 +93,18 @@ LimitedOptions limit_options(const Options& options);
 inline constexpr double not_computed = std::numeric_limits<double>::quiet_NaN();
 
 // Every count of a Result is a std::int64_t.
+//
+// What fails, besides the options and the series' length (too_short when
+// K < 1): with median centring and K odd, the increment at the median's
+// place is exactly the centre and is left out of the log sums, which run
+// over the other K - 1 (too_short when none is left); among the increments
+// that enter the sums, all finite, any within 1e-12 of the largest in
+// absolute value gives zero_increments ("Z of K' centred increments are
+// 0 (or below 1e-12 of the largest): ln|0| is undefined\n"); an SVD fit
+// that dropped terms gives rank_deficient ("Z of M polynomial terms dropped
+// (singular values below 1e-10 of the largest): the trend removed is of
+// lower order"), its K, zeros, mu3, lambda and lambda2 those of the trend
+// that was removed (what the nongauss tool prints after its warning).
 struct Result {
   Status status = Status::ok;
   std::string message;          // what the nongauss tool prints for this failure; empty when ok
@@ -90,11 +115,11 @@ struct Result {
   double lambda = not_computed;
   double lambda2 = not_computed;  // m2 - pi^2/8, signed; lambda = sqrt(lambda2), or 0 when lambda2 <= 0
 
-  // The gaps (NaN or infinite values) when options.gaps is fail or split;
-  // missing is 0 under as_values, and segments is 1 for a series without
+  // The gaps (NaN or infinite values); segments is 1 for a series without
   // gaps that gave increments.
-  std::int64_t missing = 0;   // values missing in the series
-  std::int64_t segments = 0;  // segments that contributed at least one increment
+  std::int64_t missing = 0;        // values missing in the series
+  std::int64_t first_missing = 0;  // the position of the first, counted from 1; 0 without gaps
+  std::int64_t segments = 0;       // segments that contributed at least one increment
 
   // Filled only when surrogates or a bootstrap were asked for; NaN otherwise.
   double null_median = not_computed;  // median of the surrogates' lambda
@@ -111,19 +136,20 @@ struct Result {
 // with status 1, the result has a failure status and the tool's message.
 // The caller's values are not changed.
 //
-// options.gaps decides what a NaN or infinite value does. Under fail, a
-// series holding one gets status gaps ("the series has M missing values,
-// the first at value I (counted from 1)"). Under split, the mean of the
-// values present is removed and each segment between gaps gives its own
-// increments (plain sums inside the segment; detrended windows inside the
-// segment over its own profile, the backward pass per segment), pooled in
-// series order; no segment long enough gives too_short. A series without
-// gaps gives the numbers of as_values under every policy, bit for bit.
+// options.gaps decides what a NaN or infinite value does. Under fail (the
+// default), a series holding one gets status gaps ("the series has M
+// missing values, the first at value I (counted from 1)"). Under split, the
+// mean of the values present is removed and each segment between gaps
+// gives its own increments (plain sums inside the segment; detrended
+// windows inside the segment over its own profile, the backward pass per
+// segment), pooled in series order; no segment long enough gives
+// too_short. A series without gaps gives the same numbers under both
+// policies, bit for bit.
 Result analyse(std::span<const double> series, const Options& options);
 
 // Lines the analysis reports as it goes ("WITHOUT detrending", the
-// detrending lines), each with its line end, in the order the tool prints
-// them.
+// detrending lines and the warning of an SVD fit that dropped terms), each
+// with its line end, in the order the tool prints them.
 using ProgressLines = std::function<void(std::string_view line)>;
 
 // The same analysis, bit for bit, working in the caller's storage: the

@@ -18,6 +18,7 @@ Result analyse_consuming(std::span<double> series, const Options& options, const
     Result r = failed_result(check.status, check.message);
     r.samples = limit_options(options).samples;
     r.missing = check.layout.missing;
+    r.first_missing = check.layout.first_gap;
     return r;
   }
   // x[1..N] is the caller's storage: x[i] = series[i - 1]. A series without

@@ -35,6 +35,7 @@ std::vector<Result> analyse_scales(std::span<const double> series, const ScanSet
       rows[k] = failed_result(Status::gaps, check.message);
       rows[k].samples = limit_options(o).samples;
       rows[k].missing = check.layout.missing;
+      rows[k].first_missing = check.layout.first_gap;
       step_done();
     }
     return rows;

@@ -121,12 +121,15 @@ long detrended_pass(const WindowFitPlan& plan, Vector x, int N, double mean, boo
 }
 
 long detrended_increments_less_mean(Vector x, int N, double mean, int n, int ma, FitMethod fit, bool backward,
-                                    Vector d, Progress progress, double* sum, long* backward_in_x) {
+                                    Vector d, Progress progress, double* sum, long* backward_in_x,
+                                    int* dropped_terms) {
   check_length_and_announce(N, n, ma, progress);
   // Tables beyond the fit's own matrices are kept to a quarter of the
   // series' size (2 bytes per sample), or 2 MB for short series.
   const long table_budget = std::max(static_cast<long>(N) / 4, 1L << 18);
   const WindowFitPlan plan = plan_window_fit(n, ma, fit, table_budget);
+  report_dropped_terms(progress, plan.dropped_terms, ma);
+  if (dropped_terms != nullptr) *dropped_terms = plan.dropped_terms;
 
   if (sum != nullptr) *sum = 0.0;
   if (backward_in_x != nullptr) *backward_in_x = 0;
@@ -145,9 +148,10 @@ long detrended_increments_less_mean(Vector x, int N, double mean, int n, int ma,
 }
 
 long detrended_increments(Vector x, int N, int n, int ma, FitMethod fit, bool backward, Vector d,
-                          Progress progress) {
+                          Progress progress, int* dropped_terms) {
   // Subtracting +0.0 leaves every sample as it is, -0.0 included.
-  return detrended_increments_less_mean(x, N, 0.0, n, ma, fit, backward, d, progress);
+  return detrended_increments_less_mean(x, N, 0.0, n, ma, fit, backward, d, progress, nullptr, nullptr,
+                                       dropped_terms);
 }
 
 }  // namespace nongauss

@@ -19,9 +19,11 @@ namespace nongauss {
 // The fit's work that depends only on the window abscissae is done once per
 // call (see window_fit_plan.h), and the profile is formed a chunk of windows
 // at a time instead of whole; the increments are bit for bit those of
-// detrended_increments_reference.
+// detrended_increments_reference. An SVD fit that drops terms reports it
+// after the detrending line, and with `dropped_terms` gives their number
+// there (0 when none, and for the other fits).
 long detrended_increments(Vector x, int N, int n, int ma, FitMethod fit, bool backward, Vector d,
-                          Progress progress = nullptr);
+                          Progress progress = nullptr, int* dropped_terms = nullptr);
 
 // detrended_increments for the samples x[j] - mean, x[1..N] as read: each
 // sample has the mean subtracted as the profile takes it, exactly as
@@ -40,7 +42,7 @@ long detrended_increments(Vector x, int N, int n, int ma, FitMethod fit, bool ba
 // then holds the K - *backward_in_x forward increments.
 long detrended_increments_less_mean(Vector x, int N, double mean, int n, int ma, FitMethod fit, bool backward,
                                     Vector d, Progress progress, double* sum = nullptr,
-                                    long* backward_in_x = nullptr);
+                                    long* backward_in_x = nullptr, int* dropped_terms = nullptr);
 
 // The length test and the first progress line of a detrended run, before
 // anything is allocated: a series shorter than 2n is fatal.

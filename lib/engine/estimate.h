@@ -21,12 +21,23 @@ double centre_increments(Vector d, long K, bool median);
 // sorts them ascending: the centre centre_increments subtracts.
 double increments_centre(Vector d, long K, bool median);
 
+// ln(1e-12): an increment whose ln|d| lies this far or more below the
+// largest ln|d| is within 1e-12 of the largest |d|.
+inline constexpr double kLogSmallIncrement = -27.631021115928547;
+
 struct Estimate {
   double mu3;      // third central moment of ln|d| plus 7*zeta(3)/4
   double lambda;   // sqrt(variance of ln|d| - pi^2/8), or 0 when not positive
   double lambda2;  // variance of ln|d| - pi^2/8, signed
   long zeros = 0;  // increments exactly 0 (their ln|d| is -inf)
   long increments = 0;  // K
+  long used = 0;        // increments in the log sums: K, or K - 1 without the median's own zero
+  // When every increment in the sums is finite: those with |d| at most
+  // 1e-12 of the largest |d| (exact zeros and the rounding residue of
+  // ties), for which ln|d| means nothing; 0 otherwise. Found on the
+  // logarithms, ln|d| <= ln(max |d|) + ln(1e-12), so an increment within a
+  // few units in the last place of the bound may fall either way.
+  long small = 0;
 };
 
 // The log-amplitude cumulant estimate of centred increments d[1..K].
@@ -44,8 +55,17 @@ Estimate log_moments_of_stored_logs(const double* logs, long K, double s1);
 
 // centre_increments followed by log_moment_estimate, bit for bit, with the
 // subtraction of the centre folded into the logarithm pass: d[i] ends as
-// ln|d[i] - centre| (sorted first with `median`).
+// ln|d[i] - centre| (sorted first with `median`). With `median` and K odd,
+// see log_moment_estimate_about_median.
 Estimate centred_log_moment_estimate(Vector d, long K, bool median);
+
+// The estimate of increments d[1..K] sorted ascending about their median
+// `centre`: for K odd, the increment at the median's place is the centre
+// itself and its ln 0 would wreck every sum, so it is left out and the
+// sums run over the other K - 1 in sorted order (used = K - 1, increments
+// = K); d[1..K-1] end as their logarithms. For K even, as
+// log_moment_estimate_about.
+Estimate log_moment_estimate_about_median(Vector d, long K, double centre);
 
 // The same about a centre already known, as the mean of d[1..K] is when its
 // sum was formed while the increments were made: d[i] ends as

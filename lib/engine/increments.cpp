@@ -24,10 +24,11 @@ int plain_increments_blocked(Vector x, int N, int n, Vector d) {
   return K;
 }
 
-long build_increments(Vector x, int N, const ScaleOptions& options, Vector d, Progress progress) {
+long build_increments(Vector x, int N, const ScaleOptions& options, Vector d, Progress progress,
+                      int* dropped_terms) {
   const int n = options.scale_samples;
   const int ma = options.trend_order + 1;
-  if (ma >= 2) return detrended_increments(x, N, n, ma, options.fit, options.backward, d, progress);
+  if (ma >= 2) return detrended_increments(x, N, n, ma, options.fit, options.backward, d, progress, dropped_terms);
   report_progress(progress, "WITHOUT detrending\n");
   return plain_increments_blocked(x, N, n, d);
 }

@@ -26,6 +26,8 @@ int plain_increments_blocked(Vector x, int N, int n, Vector d);
 // increments (a series shorter than 2n throws FatalError). x is only read.
 // Progress lines ("WITHOUT detrending", the detrending lines) go to
 // `progress` unless it is null. d must hold increment_capacity(N, n) slots.
-long build_increments(Vector x, int N, const ScaleOptions& options, Vector d, Progress progress);
+// With `dropped_terms`, the terms an SVD fit dropped (detrended_increments).
+long build_increments(Vector x, int N, const ScaleOptions& options, Vector d, Progress progress,
+                      int* dropped_terms = nullptr);
 
 }  // namespace nongauss

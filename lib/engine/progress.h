@@ -23,4 +23,16 @@ inline void report_detrend_order(Progress progress, int order) {
   (*progress)(std::string_view(line, static_cast<std::size_t>(length)));
 }
 
+// "warning: Z of M polynomial terms dropped (...)...\n", the line of a fit
+// that dropped terms, right after the detrending order; nothing when Z is 0.
+inline void report_dropped_terms(Progress progress, int dropped, int ma) {
+  if (dropped == 0 || progress == nullptr || !*progress) return;
+  char line[160];
+  const int length = std::snprintf(line, sizeof line,
+                                   "warning: %d of %d polynomial terms dropped (singular values below 1e-10 of the "
+                                   "largest): the trend removed is of lower order\n",
+                                   dropped, ma);
+  (*progress)(std::string_view(line, static_cast<std::size_t>(length)));
+}
+
 }  // namespace nongauss

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <new>
 
@@ -24,20 +25,46 @@ bool series_long_enough(int N, const ScaleOptions& options) {
   return true;
 }
 
+// The tool's message for a series that gives no increment.
+constexpr const char* kDataLengthMessage = "The data length is not enough!\n";
+
 // The length rule of a series taken whole: an empty message when it runs.
 std::string length_failure(int N, const ScaleOptions& options, LengthRule rule) {
   const int n = options.scale_samples;
   const bool plain = options.trend_order < 1;
-  if (rule == LengthRule::tool) {
-    // vector(1, capacity) holds capacity + 1 elements: refused below 0.
-    if (increment_capacity(N, n) < 0) return "allocation failure in vector()";
-    if (!plain && static_cast<long>(N) < 2L * n) return "The data length is not enough!\n";
-    return {};
-  }
   if (series_long_enough(N, options)) return {};
+  if (rule == LengthRule::tool) return kDataLengthMessage;
   const std::int64_t n64 = n;
   return "the series has " + std::to_string(N) + " samples, fewer than the " + std::to_string(plain ? n64 : 2 * n64) +
          " that n = " + std::to_string(n64) + (plain ? " needs" : " needs with detrending");
+}
+
+// The rules on an estimate that was formed (see run_scale): ok, or the
+// status and message of the row.
+Result estimate_failure(const Estimate& e, int dropped_terms, int ma, LengthRule rule) {
+  if (e.used < 1) {
+    // Only the median's own zero can leave nothing: the length rules let
+    // every scale through with one increment at least.
+    return failed_result(Status::too_short,
+                         rule == LengthRule::tool
+                             ? kDataLengthMessage
+                             : "one increment, the median itself, which median centring leaves out: none is left");
+  }
+  char text[200];
+  if (e.small > 0) {
+    std::snprintf(text, sizeof text,
+                  "%ld of %ld centred increments are 0 (or below 1e-12 of the largest): ln|0| is undefined\n", e.small,
+                  e.used);
+    return failed_result(Status::zero_increments, text);
+  }
+  if (dropped_terms > 0) {
+    std::snprintf(text, sizeof text,
+                  "%d of %d polynomial terms dropped (singular values below 1e-10 of the largest): the trend removed "
+                  "is of lower order",
+                  dropped_terms, ma);
+    return failed_result(Status::rank_deficient, text);
+  }
+  return Result{};
 }
 
 // Unit scale without detrending, mean centring: d[i] = 0.0 + (x[i] - mean),
@@ -65,7 +92,8 @@ Estimate unit_scale_mean_centred_estimate(Vector x, int N, double mean) {
 // formed in x's storage and d is not touched; when it runs (and the centre
 // is the mean) its increments go into x's storage and only the forward
 // ones into d. d holds increment_capacity(N, n) slots.
-Estimate consuming_estimate(Vector x, int N, const ScaleOptions& options, bool median, Vector d, Progress progress) {
+Estimate consuming_estimate(Vector x, int N, const ScaleOptions& options, bool median, Vector d, Progress progress,
+                            int& dropped_terms) {
   const double mean = series_mean(x, N);
   const int n = options.scale_samples;
   const bool plain = options.trend_order + 1 < 2;
@@ -87,20 +115,20 @@ Estimate consuming_estimate(Vector x, int N, const ScaleOptions& options, bool m
     const Vector out = backward_pass_runs(N, n, o.backward) ? d : x;
     if (median) {
       const long K = detrended_increments_less_mean(x, N, mean, n, o.trend_order + 1, o.fit, o.backward, out,
-                                                    progress);
+                                                    progress, nullptr, nullptr, &dropped_terms);
       return centred_log_moment_estimate(out, K, true);
     }
     // The mean of the increments is summed as they are made.
     double sum = 0.0;
     long in_x = 0;
     const long K = detrended_increments_less_mean(x, N, mean, n, o.trend_order + 1, o.fit, o.backward, out,
-                                                  progress, &sum, &in_x);
+                                                  progress, &sum, &in_x, &dropped_terms);
     return log_moment_estimate_about(SplitIncrements{out.at(1), K - in_x, x.at(N), in_x},
                                      sum / static_cast<double>(K));
   }
   double* v = x.at(1);
   for (long i = 0; i < N; ++i) v[i] = v[i] - mean;
-  const long K = build_increments(x, N, options, d, progress);
+  const long K = build_increments(x, N, options, d, progress, &dropped_terms);
   return centred_log_moment_estimate(d, K, median);
 }
 
@@ -126,18 +154,22 @@ ScalePlan plan_scale(const ScaleSeries& series, const ScaleRequest& request) {
   ScalePlan plan;
   Result& r = plan.result;
   const std::int64_t missing = series.gaps != nullptr ? series.gaps->missing : 0;
+  const std::int64_t first_missing = series.gaps != nullptr ? series.gaps->first_gap : 0;
   const LimitedOptions limited = limit_options(request.options);
   if (limited.status != Status::ok) {
     r = failed_result(limited.status, scale_overflow_message(limited));
     r.missing = missing;
+    r.first_missing = first_missing;
     return plan;
   }
   plan.scale = scale_options_of(limited);
   plan.median = limited.options.median;
   plan.keep_logs = request.keep_logs;
   plan.keep_increments = request.keep_increments;
+  plan.length_rule = request.length_rule;
   r.samples = limited.samples;
   r.missing = missing;
+  r.first_missing = first_missing;
   if (series.gaps != nullptr) {
     // Cut at gaps, both rules agree: too short when no segment gives an
     // increment.
@@ -168,8 +200,9 @@ Result run_scale(const ScaleSeries& series, const ScalePlan& plan, ScaleWorkspac
     const bool split = series.gaps != nullptr;
     Estimate e;
     long segments = 0;
+    int dropped_terms = 0;
     if (series.use == SeriesUse::consume && !split) {
-      e = consuming_estimate(series.x, series.N, plan.scale, plan.median, d, progress);
+      e = consuming_estimate(series.x, series.N, plan.scale, plan.median, d, progress, dropped_terms);
       segments = e.increments > 0 ? 1 : 0;
     } else {
       if (series.use == SeriesUse::consume) remove_mean_of_present(series.x, *series.gaps);
@@ -178,26 +211,47 @@ Result run_scale(const ScaleSeries& series, const ScalePlan& plan, ScaleWorkspac
         const PooledIncrements pooled = pooled_segment_increments(series.x, *series.gaps, plan.scale, d, progress);
         K = pooled.count;
         segments = pooled.segments;
+        dropped_terms = pooled.dropped_terms;
       } else {
-        K = build_increments(series.x, series.N, plan.scale, d, progress);
+        K = build_increments(series.x, series.N, plan.scale, d, progress, &dropped_terms);
         segments = K > 0 ? 1 : 0;
       }
       // The estimate below overwrites d with logarithms.
       if (plan.keep_increments) work.increments_.assign(d.at(1), d.at(1) + K);
       if (plan.keep_logs && plan.median) {
         // The estimate over the sorted increments, as the row has it, and
-        // the logarithms about the same centre in time order.
+        // the logarithms about the same centre in time order, without the
+        // median's own zero (the first -inf: any other makes the row fail).
         work.sorted_.assign(d.at(1), d.at(1) + K);
         const Vector sorted(work.sorted_.data(), 1);
         const double centre = increments_centre(sorted, K, true);
-        e = log_moment_estimate_about(sorted, K, centre);
+        e = log_moment_estimate_about_median(sorted, K, centre);
         log_moment_estimate_about(d, K, centre);
+        work.logs_ = K;
+        if (e.used < K) {
+          double* logs = d.at(1);
+          const long at = std::find(logs, logs + K, -HUGE_VAL) - logs;
+          if (at < K) {
+            std::copy(logs + at + 1, logs + K, logs + at);
+            work.logs_ = K - 1;
+          }
+        }
       } else {
         // Mean centring leaves the logarithms in time order.
         e = centred_log_moment_estimate(d, K, plan.median);
+        if (plan.keep_logs) work.logs_ = K;
       }
-      if (plan.keep_logs) work.logs_ = K;
     }
+    Result failure = estimate_failure(e, dropped_terms, plan.scale.trend_order + 1, plan.length_rule);
+    if (failure.status != Status::ok && failure.status != Status::rank_deficient) {
+      work.logs_ = 0;
+      failure.samples = r.samples;
+      failure.missing = r.missing;
+      failure.first_missing = r.first_missing;
+      return failure;
+    }
+    r.status = failure.status;
+    r.message = std::move(failure.message);
     r.increments = e.increments;
     r.zeros = e.zeros;
     r.mu3 = e.mu3;
@@ -209,12 +263,14 @@ Result run_scale(const ScaleSeries& series, const ScalePlan& plan, ScaleWorkspac
     Result failed = failed_result(Status::numerical_failure, failure.message());
     failed.samples = r.samples;
     failed.missing = r.missing;
+    failed.first_missing = r.first_missing;
     return failed;
   } catch (const std::bad_alloc&) {
     work.logs_ = 0;
     Result failed = failed_result(Status::numerical_failure, out_of_memory_message);
     failed.samples = r.samples;
     failed.missing = r.missing;
+    failed.first_missing = r.first_missing;
     return failed;
   }
   return r;
@@ -237,7 +293,6 @@ SeriesCheck check_series(std::span<const double> values, GapPolicy policy) {
     check.message = "the series has more than 2147483647 values";
     return check;
   }
-  if (policy == GapPolicy::as_values) return check;
   try {
     check.layout = find_gaps(Vector(const_cast<double*>(values.data()), 1), static_cast<long>(values.size()));
   } catch (const std::bad_alloc&) {

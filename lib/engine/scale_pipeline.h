@@ -44,10 +44,9 @@ struct ScaleSeries {
 
 // What a series too short for the scale gives.
 enum class LengthRule {
-  // As the nongauss tool ends: too_short with the toolkit's own message,
-  // "allocation failure in vector()" when N <= n - 2 (no room for the
-  // increments), "The data length is not enough!\n" when detrending with
-  // N < 2n; a plain series of N = n - 1 values is analysed into K = 0.
+  // As the nongauss tool ends: too_short with "The data length is not
+  // enough!\n", the toolkit's message, for every series without an
+  // increment (N < n, or N < 2n when detrending).
   tool,
   // As the scan lists it: too_short for every series without an increment,
   // "the series has N samples, fewer than the M that n = ... needs".
@@ -75,6 +74,7 @@ struct ScalePlan {
   bool median = false;
   bool keep_logs = false;
   bool keep_increments = false;
+  LengthRule length_rule = LengthRule::listing;
   long slots = 0;  // increment slots run_scale needs in the workspace
 };
 
@@ -127,8 +127,12 @@ Result scale_limit_failure(const Options& options);
 // The analysis that plan_scale allowed: increments, centre, log-moment
 // estimate, bit for bit the numbers the nongauss tool prints. A fit that
 // fails or memory refused gives numerical_failure with the toolkit's
-// message (or "out of memory"), samples and missing kept. Progress lines go
-// to `progress`, or nowhere when it is null.
+// message (or "out of memory"), samples and missing kept. Then the rules on
+// the estimate, in this order: too_short when the median's own zero was
+// the only increment; zero_increments when increments in the sums are 0
+// or within 1e-12 of the largest; rank_deficient, the numbers kept, when
+// the SVD fit dropped terms. Progress lines go to `progress`, or nowhere
+// when it is null.
 Result run_scale(const ScaleSeries& series, const ScalePlan& plan, ScaleWorkspace& work, Progress progress);
 
 // plan_scale, then run_scale when the plan allows it.
@@ -141,7 +145,7 @@ Result analyse_at_scale(const ScaleSeries& series, const ScaleRequest& request, 
 struct SeriesCheck {
   Status status = Status::ok;
   std::string message;
-  GapLayout layout;  // missing 0 under as_values
+  GapLayout layout;
 };
 SeriesCheck check_series(std::span<const double> values, GapPolicy policy);
 

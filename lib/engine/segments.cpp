@@ -64,7 +64,7 @@ namespace {
 // pass over its own profile, then its backward pass when its length is not
 // a multiple of n. Returns K.
 long detrended_segment_increments(Vector x, const std::vector<Segment>& used, const ScaleOptions& options, Vector d,
-                                  Progress progress) {
+                                  Progress progress, int& dropped_terms) {
   const int n = options.scale_samples;
   const int ma = options.trend_order + 1;
   long samples = 0;
@@ -74,6 +74,8 @@ long detrended_segment_increments(Vector x, const std::vector<Segment>& used, co
   // windows cover.
   const long table_budget = std::max(samples / 4, 1L << 18);
   const WindowFitPlan plan = plan_window_fit(n, ma, options.fit, table_budget);
+  report_dropped_terms(progress, plan.dropped_terms, ma);
+  dropped_terms = plan.dropped_terms;
   long k = 0;
   bool announced_backward = false;
   for (const Segment& s : used) {
@@ -103,7 +105,7 @@ PooledIncrements pooled_segment_increments(Vector x, const GapLayout& layout, co
   if (used.empty()) return pooled;
 
   if (options.trend_order + 1 >= 2) {
-    pooled.count = detrended_segment_increments(x, used, options, d, progress);
+    pooled.count = detrended_segment_increments(x, used, options, d, progress, pooled.dropped_terms);
     return pooled;
   }
   report_progress(progress, "WITHOUT detrending\n");

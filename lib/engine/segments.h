@@ -41,8 +41,9 @@ double remove_mean_of_present(Vector x, const GapLayout& layout);
 long segment_increment_count(long length, const ScaleOptions& options);
 
 struct PooledIncrements {
-  long count = 0;     // K, all segments together
-  long segments = 0;  // segments that gave at least one increment
+  long count = 0;          // K, all segments together
+  long segments = 0;       // segments that gave at least one increment
+  int dropped_terms = 0;   // as detrended_increments gives it
 };
 
 // The increments of the mean-removed x that never span a gap: each

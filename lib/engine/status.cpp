@@ -19,6 +19,8 @@ const char* status_name(Status status) {
     case Status::invalid_option: return "invalid_option";
     case Status::gaps: return "gaps";
     case Status::parse_error: return "parse_error";
+    case Status::zero_increments: return "zero_increments";
+    case Status::rank_deficient: return "rank_deficient";
   }
   return "unknown";
 }

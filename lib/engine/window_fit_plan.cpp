@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
+#include "numeric/orthonormal_polynomials.h"
 #include "numeric/polynomial.h"
 #include "numeric/svd_polyfit.h"
 #include "numeric/svdcmp.h"
@@ -181,6 +183,7 @@ void plan_svd(WindowFitPlan& plan) {
   const Vector w = plan.singular_values;
   svdcmp(u, width, ma, w, plan.v);
   discard_small_singular_values(w, ma);
+  for (int j = 1; j <= ma; ++j) plan.dropped_terms += w[j] == 0.0;
 
   const long table_size = static_cast<long>(width) * plan.stride;
   plan.table = vector_block(1, table_size);
@@ -190,6 +193,39 @@ void plan_svd(WindowFitPlan& plan) {
   u.reset();
 }
 
+// Q of orthonormal_polynomials(2n, ma), point by point: the row of point i
+// holds q_0..q_{ma-1} at that point.
+void plan_orthogonal(WindowFitPlan& plan) {
+  const int width = 2 * plan.n;
+  const int ma = plan.ma;
+  const std::vector<double> q = orthonormal_polynomials(width, ma);
+  plan.table = vector_block(1, static_cast<long>(width) * plan.stride);
+  double* t = plan.table.at(1);
+  for (int i = 0; i < width; ++i)
+    for (int j = 0; j < plan.stride; ++j)
+      t[static_cast<long>(i) * plan.stride + j] = j < ma ? q[static_cast<std::size_t>(j) * width + i] : 0.0;
+}
+
+// A window's residuals y - Q c, c = Q^T y in p (as project<true> sums it),
+// and their differences n positions apart. Each fitted value is summed over
+// the columns from 0.0 up, with the factors in remove_polynomial_projection's
+// order.
+[[gnu::always_inline]] inline void orthogonal_residual_differences(const WindowFitPlan& plan, const double* y,
+                                                                   const double* c, double* d) {
+  const int n = plan.n;
+  const int width = 2 * n;
+  const int ma = plan.ma;
+  const double* t = plan.table.at(1);
+  double* residual = plan.fitted.at(1);
+  for (int i = 0; i < width; ++i) {
+    const double* row = t + static_cast<long>(i) * plan.stride;
+    double fitted = 0.0;
+    for (int k = 0; k < ma; ++k) fitted += row[k] * c[k];
+    residual[i] = y[i] - fitted;
+  }
+  for (int j = 0; j < n; ++j) d[j] = residual[j + n] - residual[j];
+}
+
 }  // namespace
 
 WindowFitPlan plan_window_fit(int n, int ma, FitMethod fit, long table_budget) {
@@ -197,12 +233,18 @@ WindowFitPlan plan_window_fit(int n, int ma, FitMethod fit, long table_budget) {
   plan.n = n;
   plan.ma = ma;
   plan.svd = fit == FitMethod::svd;
+  plan.orthogonal = fit == FitMethod::orthogonal;
   plan.stride = (ma + kLanes - 1) / kLanes * kLanes;
   const int width = 2 * n;
   plan.rhs = vector_block(1, static_cast<long>(kWindowGroup) * plan.stride);
   plan.coefficients = vector_block(1, ma);
   plan.basis = vector_block(1, ma);
   plan.fitted = vector_block(1, width);
+
+  if (plan.orthogonal) {
+    plan_orthogonal(plan);
+    return plan;
+  }
 
   long budget = table_budget;
   // The powers first: a table entry saves a call of pow, a basis table
@@ -229,6 +271,15 @@ namespace {
                                                     double* d) {
   const int n = plan.n;
   double* p = plan.rhs.at(1);
+  if (plan.orthogonal) {
+    // The projections c_k = sum_i q_k[i] y[i] are summed as the SVD's
+    // U^T b is, the product's factors in either order giving the same bits.
+    project<true>(plan, y, count, p);
+    for (int g = 0; g < count; ++g)
+      orthogonal_residual_differences(plan, y + static_cast<long>(g) * n, p + static_cast<long>(g) * plan.stride,
+                                      d + static_cast<long>(g) * n);
+    return;
+  }
   if (plan.svd)
     project<true>(plan, y, count, p);
   else if (plan.table.origin() != nullptr)

@@ -24,14 +24,20 @@ struct WindowFitPlan {
   int n = 0;   // half the window: a window has 2n points
   int ma = 0;  // polynomial coefficients
   bool svd = false;
+  bool orthogonal = false;
   int stride = 0;  // ma rounded up to a multiple of 4: the row length of `table`
+  // SVD: the singular values discard_small_singular_values set to zero
+  // (the terms the fit drops); 0 for the other methods.
+  int dropped_terms = 0;
 
   // table[1 + i*stride + j] (i = 0..2n-1, j = 0..ma-1; zeros up to the
   // stride): the weight of window point i+1 in column j+1 of the window's
   // right-hand side. Normal equations: basis value j+1 at abscissa i+1
   // (poly_basis), or no table (origin null) when it would not fit the memory
   // budget; then the basis is formed per point. SVD: U of the design
-  // matrix's decomposition, always present.
+  // matrix's decomposition, always present. Orthogonal: q_j at point i+1
+  // (orthonormal_polynomials), always present; the fitted value at point
+  // i+1 is the same row dotted with the projections.
   VectorBlock table;
 
   GaussjRecord elimination;     // normal equations
@@ -50,7 +56,7 @@ struct WindowFitPlan {
 };
 
 // Works out the plan for windows of 2n points and ma coefficients with the
-// fit `fit` (normal equations or SVD). The optional
+// fit `fit` (normal equations, SVD or orthogonal polynomials). The optional
 // tables are kept only within `table_budget` doubles. A singular normal
 // matrix or a decomposition that does not converge ends the process here,
 // with the message the first window's fit would give. The plan owns its
@@ -60,6 +66,8 @@ WindowFitPlan plan_window_fit(int n, int ma, FitMethod fit, long table_budget);
 // The increments of `count` (1..kWindowGroup) windows starting n positions
 // apart: window g has its profile values at y[g*n .. g*n + 2n - 1]
 // (zero-based) and receives its n residual differences at d[g*n .. g*n + n-1].
+// Orthogonal: the residuals are those remove_polynomial_projection leaves,
+// bit for bit.
 // Uses AVX2 where the processor has it.
 void fit_windows(const WindowFitPlan& plan, const double* y, int count, double* d);
 

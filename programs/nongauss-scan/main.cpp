@@ -115,7 +115,10 @@ std::string row_failure_message(const nongauss::ScanRow& row, const nongauss::Re
   using nongauss::Status;
   if (r.status == Status::scale_overflow)
     return "W*f = " + std::to_string(row.scale_samples) + " exceeds 2147483647";
-  return r.message;
+  // The tool's fatal messages end in their own line end.
+  std::string message = r.message;
+  while (!message.empty() && message.back() == '\n') message.pop_back();
+  return message;
 }
 
 // Whether the table so far reached standard output; says why not on
@@ -149,7 +152,9 @@ bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRo
   settings.scales.assign(options.scales.begin(), options.scales.end());
   settings.options.sampling_freq = options.sampling_freq;
   settings.options.trend_order = options.trend_order;
-  settings.options.fit = options.fit_method == 2 ? FitMethod::svd : FitMethod::normal_equations;
+  settings.options.fit = options.fit_method == 3   ? FitMethod::orthogonal
+                         : options.fit_method == 2 ? FitMethod::svd
+                                                   : FitMethod::normal_equations;
   settings.options.backward = options.backward;
   settings.options.median = options.median;
   settings.options.gaps = options.gaps;

@@ -34,7 +34,11 @@ constexpr OptionEntry option_table[] = {
      "                    (default: every integer from A to B)\n"},
     {"-f", nullptr, true, "  -f n              sampling frequency (default 1); increments span W*f samples\n"},
     {"-d", nullptr, true, "  -d N              polynomial trend order (default 0: none; at most W*f-1)\n"},
-    {"-m", nullptr, true, "  -m M              trend fit: 1 normal equations (default), 2 SVD\n"},
+    {"-m", nullptr, true, "  -m M              trend fit: 1 normal equations (default), 2 SVD, 3 orthogonal\n"},
+    {"--fit", nullptr, true,
+     "  --fit normal|svd|orthogonal\n"
+     "                    the trend fit by name (-m 1, 2, 3): orthogonal polynomials\n"
+     "                    fit exactly at every order; normal gives nongauss's numbers\n"},
     {"-b", nullptr, false, "  -b                add the backward pass (with -d)\n"},
     {"-c", nullptr, false, "  -c                centre the increments on their median\n"},
     {"--jobs", nullptr, true, "  --jobs J          worker threads (default: the number of cores)\n"},
@@ -279,6 +283,17 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
         error = "--gaps takes split or fail, not '" + value + "'";
         return ScanParse::error;
       }
+    } else if (name == "--fit") {
+      if (value == "normal") {
+        o.fit_method = 1;
+      } else if (value == "svd") {
+        o.fit_method = 2;
+      } else if (value == "orthogonal") {
+        o.fit_method = 3;
+      } else {
+        error = "--fit takes normal, svd or orthogonal, not '" + value + "'";
+        return ScanParse::error;
+      }
     } else if (name == "--format") {
       if (value == "tsv") {
         o.format = TableFormat::tsv;
@@ -339,7 +354,7 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
     } else if (name == "-d") {
       o.trend_order = number;
     } else {  // -m
-      o.fit_method = number < 0 ? 1 : (number > 2 ? 2 : number);
+      o.fit_method = number < 0 ? 1 : (number == 3 ? 3 : (number > 2 ? 2 : number));
     }
   }
   if (scale_list.empty()) {

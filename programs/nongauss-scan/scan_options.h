@@ -12,7 +12,9 @@ struct ScanOptions {
   std::vector<std::int32_t> scales;  // W, ascending, distinct, each at least 1
   std::int32_t sampling_freq = 1;    // f, at least 1
   std::int32_t trend_order = 0;      // as given; each scale limits it to n - 1
-  std::int32_t fit_method = 1;       // 0 or 1: normal equations; 2: SVD
+  // 0 or 1: normal equations; 2 (and above 3, as nongauss takes them): SVD;
+  // 3: orthogonal polynomials. --fit names them.
+  std::int32_t fit_method = 1;
   bool backward = false;
   bool median = false;
   unsigned jobs = 1;  // worker threads, at least 1

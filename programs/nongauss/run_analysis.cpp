@@ -46,9 +46,18 @@ int run_analysis(const RunSettings& settings) {
   if (read.stop_line > 0)
     std::fprintf(stderr, "warning: reading stopped at line %ld before the end of the file (%ld values read)\n",
                  read.stop_line, static_cast<long>(x.size()));
-  std::fprintf(stderr, "data length: %ld\n", static_cast<long>(x.size()));
-  std::fprintf(stderr, "scale: %ld (sampling freq = %ld)\n", static_cast<long>(settings.scale),
-               static_cast<long>(settings.sampling_freq));
+  // The data length and scale lines come before anything the analysis
+  // reports, and after its refusal of a value that is not finite, which
+  // the library finds first: so they are written on the first line the
+  // analysis reports, or once it returns.
+  bool announced = false;
+  const auto announce = [&] {
+    if (announced) return;
+    announced = true;
+    std::fprintf(stderr, "data length: %ld\n", static_cast<long>(x.size()));
+    std::fprintf(stderr, "scale: %ld (sampling freq = %ld)\n", static_cast<long>(settings.scale),
+                 static_cast<long>(settings.sampling_freq));
+  };
 
   Options options;
   options.scale = settings.scale;
@@ -57,12 +66,26 @@ int run_analysis(const RunSettings& settings) {
   options.fit = settings.fit_method == 2 ? FitMethod::svd : FitMethod::normal_equations;
   options.backward = settings.backward;
   options.median = settings.median;
-  const ProgressLines to_stderr = [](std::string_view line) { std::fwrite(line.data(), 1, line.size(), stderr); };
+  const ProgressLines to_stderr = [&announce](std::string_view line) {
+    announce();
+    std::fwrite(line.data(), 1, line.size(), stderr);
+  };
   // The values are not needed afterwards: the analysis works in their storage.
   const Result r = analyse_consuming(x, options, to_stderr);
-  if (r.status != Status::ok) {
+  if (r.status == Status::gaps && !announced) {
+    char message[80];
+    std::snprintf(message, sizeof message, "value %ld of the series is not finite\n",
+                  static_cast<long>(r.first_missing));
+    write_fatal_report(stderr, message);
+    return 1;
+  }
+  announce();
+  // A fit that dropped terms has said so after the detrending line; its
+  // numbers are reported as they come.
+  if (r.status != Status::ok && r.status != Status::rank_deficient) {
     // Every failure of the analysis (a series too short for the scale, a
-    // singular fit, memory refused) is one of the toolkit's fatal conditions.
+    // singular fit, memory refused, zero increments) is one of the
+    // toolkit's fatal conditions.
     write_fatal_report(stderr, r.message.c_str());
     return 1;
   }

@@ -12,9 +12,10 @@ import pandas as pd
 INT32_MAX = 2**31 - 1
 INT32_MIN = -(2**31)
 
-METHODS = {"normal": False, "svd": True}
+# The trend fits by name, as the library's codes (-m 1, 2, 3 of nongauss-scan).
+METHODS = {"normal": 1, "svd": 2, "orthogonal": 3}
 
-# The library's gap policies by name (as values, the tool's arithmetic, is 0).
+# The library's gap policies by name.
 GAP_POLICIES = {"fail": 1, "split": 2}
 
 
@@ -39,10 +40,10 @@ def as_count(value: Any, name: str) -> int:
     return number
 
 
-def fit_is_svd(method: Any) -> bool:
-    """Whether ``method`` names the singular value decomposition."""
+def fit_code(method: Any) -> int:
+    """The library's code of a trend fit: "normal", "svd" or "orthogonal"."""
     if not isinstance(method, str) or method not in METHODS:
-        raise ValueError(f"method must be 'normal' or 'svd', not {method!r}")
+        raise ValueError(f"method must be 'normal' or 'svd' or 'orthogonal', not {method!r}")
     return METHODS[method]
 
 

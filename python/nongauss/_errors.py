@@ -5,7 +5,7 @@ from __future__ import annotations
 
 class NumericalError(RuntimeError):
     """A computation that failed: a singular fit, a decomposition that did not
-    converge, or memory the library could not get.
+    converge or dropped terms, or memory the library could not get.
 
     The message is the one the ``nongauss`` tool prints for the failure, such
     as ``"gaussj: Singular Matrix-1"``.
@@ -26,18 +26,21 @@ def raise_for_status(status: str, message: str) -> None:
     Raises
     ------
     NumericalError
-        For ``numerical_failure``.
+        For ``numerical_failure``, and ``rank_deficient`` (the SVD fit
+        dropped terms: the trend asked for was not removed).
     OSError
         For ``cannot_open`` and ``read_error``.
     ValueError
-        For every other failure: a series too short for the scale, a scale
+        For every other failure, data that cannot give an estimate: a
+        series too short for the scale (``too_short``), increments that are
+        0 or within 1e-12 of the largest (``zero_increments``), a scale
         whose span overflows, values the method cannot take, a bad option,
         a file without numbers.
     """
     if status == "ok":
         return
     text = message.strip() or status
-    if status == "numerical_failure":
+    if status in ("numerical_failure", "rank_deficient"):
         raise NumericalError(text)
     if status in ("cannot_open", "read_error"):
         raise OSError(text)

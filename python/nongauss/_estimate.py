@@ -8,7 +8,7 @@ from typing import Any
 import numpy as np
 
 from . import _core
-from ._arguments import as_int32, fit_is_svd, gap_policy, series_copy
+from ._arguments import as_int32, fit_code, gap_policy, series_copy
 from ._errors import raise_for_status
 
 
@@ -27,12 +27,13 @@ class Estimate:
         Gaussian value.
     mu3 : float
         The third cumulant of ln|increment| plus 7 zeta(3)/4 (0 for a
-        Gaussian); ``'%f' % mu3`` is ``nongauss``'s ``mu3`` line. Not a
-        number when an increment is exactly 0.
+        Gaussian); ``'%f' % mu3`` is ``nongauss``'s ``mu3`` line.
     K : int
         The number of increments.
     zeros : int
-        Increments exactly 0 after centring.
+        Increments exactly 0 after centring among those in the log sums: 0
+        unless some increment is not finite (zero increments otherwise
+        raise).
     missing : int
         Gaps in the series (0 without any).
     segments : int
@@ -80,9 +81,11 @@ def estimate(
         Order of the polynomial trend removed in each window (``-d``); 0 or
         less for plain increments, at most n - 1 (larger orders are taken as
         n - 1).
-    method : {"normal", "svd"}, default "normal"
-        Least-squares method of the trend fit: normal equations (``-m 1``)
-        or singular value decomposition (``-m 2``).
+    method : {"normal", "svd", "orthogonal"}, default "normal"
+        Least-squares method of the trend fit: normal equations (``-m 1``,
+        the tool's numbers), singular value decomposition (``-m 2``), or a
+        projection on orthonormal polynomials (``nongauss-scan --fit
+        orthogonal``), the least-squares fit at every order.
     backward : bool, default False
         With detrending, add the pass over the series read from its end
         (``-b``).
@@ -108,12 +111,14 @@ def estimate(
     ValueError
         If ``x`` is not one-dimensional, ``method`` or ``gaps`` is unknown,
         the series is too short for the scale (n samples, 2n with
-        detrending), scale * freq does not fit a 32-bit signed integer, or
+        detrending; with ``median``, more than the median's own increment),
+        increments are 0 or within 1e-12 of the largest (ln|0| is
+        undefined), scale * freq does not fit a 32-bit signed integer, or
         ``x`` holds a gap and ``gaps`` is ``"fail"`` (the message names the
         index of the first).
     NumericalError
         If the trend fit fails (a singular system, a decomposition that does
-        not converge) or memory runs out.
+        not converge), the SVD fit drops terms, or memory runs out.
     """
     values = series_copy(x, "x")
     if values.size == 0:
@@ -124,7 +129,7 @@ def estimate(
         as_int32(scale, "scale"),
         as_int32(freq, "freq"),
         as_int32(trend_order, "trend_order"),
-        fit_is_svd(method),
+        fit_code(method),
         bool(backward),
         bool(median),
         policy,

@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import errno
+import math
 import operator
 import os
 import warnings
@@ -13,7 +14,7 @@ import numpy as np
 import pandas as pd
 
 from . import _core
-from ._arguments import INT32_MAX, as_count, as_int32, fit_is_svd, gap_policy, series_copy
+from ._arguments import INT32_MAX, as_count, as_int32, fit_code, gap_policy, series_copy
 from ._read import layout_problem, read_file, read_table_file, table_column, table_delimiter
 
 DEFAULT_SEED: int = _core.DEFAULT_SEED
@@ -78,7 +79,7 @@ def scan_settings(
     return {
         "sampling_freq": as_int32(freq, "freq"),
         "trend_order": as_int32(trend_order, "trend_order"),
-        "svd": fit_is_svd(method),
+        "fit": fit_code(method),
         "backward": bool(backward),
         "median": bool(median),
         "gaps": gap_policy(gaps),
@@ -148,7 +149,10 @@ def scan_rows(name: str, values: np.ndarray, scales: list[int], settings: Mappin
         if status == "ok":
             row["message"] = ""
         else:
-            row.update(K=None, zeros=None, segments=None, message="")
+            # A rank_deficient result carries the numbers of the lower-order
+            # trend the fit removed; the table, like nongauss-scan's, has none.
+            row.update(K=None, zeros=None, segments=None, mu3=math.nan, message="")
+            row["lambda"] = row["lambda2"] = math.nan
             reason = r["message"].strip() or status
             if status == "scale_overflow":
                 row["n"] = None

@@ -62,7 +62,7 @@ def test_missing_values_of_python_and_pandas_are_gaps(make):
 
 
 def test_unsigned_and_bool_dtypes_are_taken_as_their_values():
-    u = np.arange(50, dtype=np.uint8) % 7
+    u = (np.arange(50, dtype=np.uint8) * 37) % 101  # no increment equal to the mean: no zero
     assert repr(nongauss.estimate(u, scale=2)) == repr(nongauss.estimate(u.astype(float), scale=2))
     b = (np.arange(64) % 3 == 0)
     assert repr(nongauss.estimate(b, scale=5)) == repr(nongauss.estimate(b.astype(float), scale=5))
@@ -95,7 +95,7 @@ def test_read_only_arrays_are_accepted():
 @pytest.mark.parametrize(
     "x, keywords, error, reason",
     [
-        (VALUES, {"method": "qr"}, ValueError, "method must be 'normal' or 'svd'"),
+        (VALUES, {"method": "qr"}, ValueError, "method must be 'normal' or 'svd' or 'orthogonal'"),
         (VALUES, {"method": 2}, ValueError, "method must be 'normal' or 'svd'"),
         (VALUES, {"scale": 2.5}, TypeError, "scale must be an integer, not float"),
         (VALUES, {"scale": "3"}, TypeError, "scale must be an integer, not str"),

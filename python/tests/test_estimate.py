@@ -82,8 +82,48 @@ def test_numerical_error_is_a_runtime_error():
     assert issubclass(nongauss.NumericalError, RuntimeError)
 
 
-def test_zero_increments_give_nan_mu3_and_are_counted():
+# Data that cannot give an estimate, and a fit that did not remove the trend
+# asked for: each status with its exception and the library's message.
+NO_ESTIMATE = [
     # After the mean, 2, is removed, a third of the increments are exactly 0.
-    e = nongauss.estimate([1.0, 2.0, 3.0] * 10)
-    assert (e.K, e.zeros) == (30, 10)
-    assert np.isnan(e.mu3) and e.lambda_ == 0.0
+    ([1.0, 2.0, 3.0] * 10, {}, ValueError,
+     "10 of 30 centred increments are 0 (or below 1e-12 of the largest): ln|0| is undefined"),
+    ([1.0, 2.0, 3.0, 4.0], {"scale": 5}, ValueError, "The data length is not enough!"),  # K = 0
+    # The one increment is the median itself, which median centring leaves out.
+    ([1.0, 2.0, 3.0, 4.0, 5.0], {"scale": 5, "median": True}, ValueError, "The data length is not enough!"),
+    # Two equal middle values: one is the median's own, the other is 0.
+    ([1.0, 4.0, 2.0, 8.0, 5.0, 7.0, 3.0, 6.0, 9.0, 2.0, 5.0], {"median": True}, ValueError,
+     "1 of 10 centred increments are 0"),
+    ([1.0, float("nan"), 2.0], {}, ValueError, "the first at index 1"),
+    (np.random.default_rng(5).standard_normal(1003), {"scale": 100, "trend_order": 6, "method": "svd"},
+     nongauss.NumericalError,
+     "3 of 7 polynomial terms dropped (singular values below 1e-10 of the largest): the trend removed is of "
+     "lower order"),
+]
+
+
+@pytest.mark.parametrize("x, keywords, error, message", NO_ESTIMATE)
+def test_data_without_an_estimate_raise(x, keywords, error, message):
+    with pytest.raises(error) as failure:
+        nongauss.estimate(x, **keywords)
+    assert message in str(failure.value)
+
+
+def test_median_centring_of_an_odd_count_leaves_the_median_out(nongauss_exe, tmp_path):
+    x = [3.0, 1.0, 4.0, 10.0, 5.0, 9.0, 2.0, 6.0, 8.0, 7.0, 0.0]
+    e = nongauss.estimate(x, median=True)
+    assert (e.K, e.zeros) == (11, 0)
+    assert printed(e.mu3) == "1.996086"
+    path = tmp_path / "distinct.txt"
+    path.write_text(" ".join(str(v) for v in x) + "\n")
+    lam, mu3, _ = tool_estimate(nongauss_exe, path, ["-c"])
+    assert (printed(e.lambda_), printed(e.mu3)) == (lam, mu3)
+
+
+def test_orthogonal_fit_removes_the_trend_the_svd_cannot(series_files):
+    values = np.loadtxt(series_files["dax"])
+    e = nongauss.estimate(values, scale=100, trend_order=6, method="orthogonal")
+    normal = nongauss.estimate(values, scale=100, trend_order=6)
+    assert printed(e.lambda_) == printed(normal.lambda_) == "0.523739"
+    with pytest.raises(nongauss.NumericalError, match="3 of 7 polynomial terms dropped"):
+        nongauss.estimate(values, scale=100, trend_order=6, method="svd")

@@ -34,8 +34,14 @@ def test_whole_files_read_as_the_tool_reads_them(tmp_path, nongauss_exe, text, e
     values = nongauss.read_series(str(path))
     assert values.tolist() == expected
     assert np.array_equal(np.signbit(values), np.signbit(expected))
-    length = [line for line in run(nongauss_exe, str(path)).stderr.splitlines() if line.startswith("data length")]
-    assert length == [f"data length: {len(expected)}"]
+    stderr = run(nongauss_exe, str(path)).stderr
+    length = [line for line in stderr.splitlines() if line.startswith("data length")]
+    if np.all(np.isfinite(expected)):
+        assert length == [f"data length: {len(expected)}"]
+    else:
+        # The tool refuses a value that is not finite before it says the length.
+        first = int(np.flatnonzero(~np.isfinite(expected))[0]) + 1
+        assert length == [] and f"value {first} of the series is not finite" in stderr
 
 
 @pytest.mark.parametrize(

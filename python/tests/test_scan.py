@@ -56,6 +56,11 @@ CASES = [
     (["--surrogates", "5", "--surrogate-kind", "iaaft", "-d", "2"],
      {"surrogates": 5, "surrogate_kind": "iaaft", "trend_order": 2}, [3, 20], ["sunspot", "nonfinite"]),
     (["--bootstrap", "9", "-d", "72"], {"bootstrap": 9, "trend_order": 72}, [72, 74], ["gauss2000"]),
+    # rank_deficient and zero_increments rows, and the orthogonal fit.
+    (["-d", "6", "-m", "2", "-c"], {"trend_order": 6, "method": "svd", "median": True}, [1, 3, 100],
+     ["dax", "rounded"]),
+    (["-d", "6", "--fit", "orthogonal"], {"trend_order": 6, "method": "orthogonal"}, [3, 100, 1000],
+     ["dax", "sunspot"]),
 ]
 
 

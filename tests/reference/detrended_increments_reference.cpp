@@ -3,6 +3,9 @@
 // library, for tests, fuzz targets and benchmarks.
 #include "reference/detrended_increments_reference.h"
 #include "reference/normal_polyfit.h"
+#include <vector>
+
+#include "numeric/orthonormal_polynomials.h"
 #include "numeric/polynomial.h"
 #include "numeric/svd_polyfit.h"
 
@@ -28,8 +31,17 @@ long reference_window_pass(Vector y, int N, int n, int ma, FitMethod fit, Vector
   const long last_start = static_cast<long>(N) - 2L * n + 1;
   const int width = 2 * n;
   double chisq = 0.0;  // the fit's sum of squared residuals; nobody reads it
+  const std::vector<double> q =
+      fit == FitMethod::orthogonal ? orthonormal_polynomials(width, ma) : std::vector<double>();
+  std::vector<double> c(static_cast<std::size_t>(ma));
   for (long i = 1; i <= last_start; i += n) {
     for (int j = 1; j <= width; ++j) w[j] = y[i + j - 1];
+    if (fit == FitMethod::orthogonal) {
+      remove_polynomial_projection(q, width, ma, w.at(1), c.data());
+      for (int j = 1; j <= n; ++j) d[k + j] = w[j + n] - w[j];
+      k += n;
+      continue;
+    }
     if (fit == FitMethod::normal_equations)
       normal_polyfit(u, w, width, a, ma, chisq);
     else

@@ -6,7 +6,8 @@
 namespace nongauss {
 
 // detrended_increments calling normal_polyfit or svd_polyfit and
-// poly_value for every window.
+// poly_value for every window, or remove_polynomial_projection with the
+// orthonormal polynomials of the window.
 long detrended_increments_reference(Vector x, int N, int n, int ma, FitMethod fit, bool backward, Vector d,
                                     Progress progress = nullptr);
 

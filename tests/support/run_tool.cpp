@@ -75,6 +75,16 @@ bool contains_regex(const std::string& text, const std::string& pattern) {
   return found;
 }
 
+std::string exact_text(const std::vector<double>& values) {
+  std::string text;
+  char buf[40];
+  for (double v : values) {
+    std::snprintf(buf, sizeof buf, "%.17g\n", v);
+    text += buf;
+  }
+  return text;
+}
+
 TempFile::TempFile(const std::string& contents, const std::string& suffix) : path_(temp_path(suffix)) {
   FILE* f = std::fopen(path_.c_str(), "wb");
   if (!f) throw std::runtime_error("cannot write " + path_);

@@ -22,6 +22,10 @@ inline ToolResult run_nongauss(const std::vector<std::string>& args) { return ru
 // the whole text).
 bool contains_regex(const std::string& text, const std::string& pattern);
 
+// One value a line, printed with %.17g, so that the tool reads back the
+// same doubles.
+std::string exact_text(const std::vector<double>& values);
+
 // A fresh temporary file holding `contents`; removed when the object dies.
 class TempFile {
  public:
