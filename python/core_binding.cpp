@@ -103,11 +103,11 @@ py::list analyse_scales(DoubleArray values, const std::vector<int>& scales, int 
 // One dict per scale: status, message, W, K, lambda, lambda2, and for an ok
 // row the bins as arrays x, count, density, mixture, gaussian.
 py::list increment_densities(DoubleArray values, const std::vector<int>& scales, int sampling_freq, int trend_order,
-                             bool svd, bool backward, bool median, int gaps) {
+                             int fit, bool backward, bool median, int gaps) {
   if (values.ndim() != 1) throw py::value_error("the series must be one-dimensional");
   nongauss::DensitySettings settings;
   settings.scales = scales;
-  settings.options = make_options(1, sampling_freq, trend_order, svd, backward, median, gaps);
+  settings.options = make_options(1, sampling_freq, trend_order, fit, backward, median, gaps);
   const std::span<const double> span(values.data(), static_cast<std::size_t>(values.shape(0)));
   std::vector<nongauss::DensityRow> rows;
   {
@@ -204,7 +204,7 @@ PYBIND11_MODULE(_core, m) {
         py::arg("gaps"), py::arg("jobs"), py::arg("surrogates"), py::arg("iaaft"), py::arg("bootstrap"), py::arg("level"),
         py::arg("seed"));
   m.def("increment_densities", &increment_densities, py::arg("values").noconvert(), py::arg("scales"),
-        py::arg("sampling_freq"), py::arg("trend_order"), py::arg("svd"), py::arg("backward"), py::arg("median"),
+        py::arg("sampling_freq"), py::arg("trend_order"), py::arg("fit"), py::arg("backward"), py::arg("median"),
         py::arg("gaps"));
   m.def("read_series", &read_series, py::arg("path"));
   m.def("read_table", &read_table<int>, py::arg("path"), py::arg("column"), py::arg("delimiter"));

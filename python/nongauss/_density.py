@@ -14,7 +14,7 @@ import pandas as pd
 from . import _core
 from ._arguments import series_copy
 from ._plot import file_labels
-from ._read import read_file, read_table_file
+from ._read import layout_problem, read_file, read_table_file
 from ._scan import _named_series, _read_failure_message, scale_list, scan_settings
 
 COLUMNS = ["file", "W", "x", "density", "mixture", "gaussian", "count", "lambda"]
@@ -32,9 +32,13 @@ def _values(name: str, item: Any, is_path: bool, reading: dict[str, Any]) -> tup
     if not is_path:
         return item, ""
     if reading["column"] is None:
-        status, message, _, error_number, values = read_file(name)
+        plain = read_file(name)
+        status, message, _, error_number, values = plain[:5]
         if status != "ok":
             return None, f"{name}: {_read_failure_message(status, message, error_number)}"
+        problem = layout_problem(plain)
+        if problem:
+            return None, f"{name}: {problem}: use column= for a table"
         return values, ""
     status, message, _, _, values = read_table_file(name, reading["column"], reading["delimiter"])
     if status != "ok":
@@ -91,7 +95,7 @@ def pdf_panel(
         For arguments as ``scan`` refuses them.
     """
     settings, reading = scan_settings(freq, trend_order, method, backward, median, gaps, column, delimiter)
-    options = {key: settings[key] for key in ("sampling_freq", "trend_order", "svd", "backward", "median", "gaps")}
+    options = {key: settings[key] for key in ("sampling_freq", "trend_order", "fit", "backward", "median", "gaps")}
     w_list = scale_list(scales)
     prepared = [(name, item if is_path else series_copy(item, f"series {name!r}"), is_path)
                 for name, item, is_path in _named_series(series)]

@@ -31,7 +31,8 @@ def read_pdf_table(path: Path) -> pd.DataFrame:
     ],
 )
 def test_the_table_is_the_scans_pdf_table_bit_for_bit(scan_exe, series_files, tmp_path, cli, kwargs):
-    files = [str(series_files[k]) for k in ("dax", "gauss2000", "rounded")]
+    # Three files whose increments have no zeros under any of these options.
+    files = [str(series_files[k]) for k in ("dax", "gauss2000")] + [str(series_files["dax"]).replace("dax", "smi")]
     table_path = tmp_path / "pdf.tsv"
     done = run(scan_exe, "--scales", "1,3,12,50,200", "--pdf-scales", "1,12,200", "--pdf-table", str(table_path),
                *cli, *files)
