@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "file_labels.h"
+#include "plot_style.h"
 
 namespace nongauss {
 
@@ -71,21 +72,8 @@ Panel collect_panel(const DensityPanel& in, const std::string& title) {
   return p;
 }
 
-bool ends_with_png(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string tail = path.substr(path.size() - 4);
-  for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return tail == ".png";
-}
-
-// The colours of the scan's picture (Okabe-Ito), colour map 0 from 2 on.
-constexpr int palette[][3] = {{0, 114, 178}, {213, 94, 0},  {0, 158, 115},  {204, 121, 167},
-                              {230, 159, 0}, {86, 180, 233}, {120, 120, 120}, {0, 0, 0}};
-constexpr int palette_size = sizeof palette / sizeof palette[0];
-constexpr int black = 1;
 constexpr int grid_grey = 15;
 constexpr int gaussian_grey = 14;
-constexpr int first_curve_colour = 2;
 
 // Tick labels: x as plain numbers, log10 density as a power of ten.
 void label_axis(PLINT axis, PLFLT value, char* label, PLINT length, PLPointer) {

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "file_labels.h"
+#include "plot_style.h"
 
 namespace nongauss {
 
@@ -74,24 +75,10 @@ std::vector<Curve> collect_curves(const std::vector<ScanRow>& rows) {
   return curves;
 }
 
-bool ends_with_png(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string tail = path.substr(path.size() - 4);
-  for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return tail == ".png";
-}
-
-// Okabe-Ito colours, distinguishable with the common colour-vision
-// deficiencies and in grey print; colour map 0 entries from 2 on.
-constexpr int palette[][3] = {{0, 114, 178}, {213, 94, 0},  {0, 158, 115},  {204, 121, 167},
-                              {230, 159, 0}, {86, 180, 233}, {120, 120, 120}, {0, 0, 0}};
-constexpr int palette_size = sizeof palette / sizeof palette[0];
 // Marker glyphs, drawn as text (an SVG keeps them as characters).
 const char* const markers[] = {"●", "■", "▲", "◆", "▼", "○", "□", "△"};
 constexpr int marker_count = sizeof markers / sizeof markers[0];
 
-constexpr int black = 1;
-constexpr int first_curve_colour = 2;
 constexpr int legend_band_colour = 14;  // the band's sample in the legend, grey
 constexpr int grid_grey = 15;
 constexpr int first_band_colour = 16;  // the palette again, mostly transparent
@@ -371,7 +358,7 @@ bool record_png_resolution(const std::string& path, int dpi, std::string& error)
   std::FILE* out = std::fopen(path.c_str(), "wb");
   const bool ok = out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
   if (out == nullptr || std::fclose(out) != 0 || !ok) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
+    error = "cannot write " + path + ": " + std::generic_category().message(errno);
     return false;
   }
   return true;
