@@ -16,9 +16,9 @@
 //           2: two bytes per value, a signed 16-bit integer over 256
 //           3: one byte per value indexing a table of extreme values
 // Option sets whose series the scan lists as too short are skipped: for
-// them the tool ends with a fatal report (or K = 0), which the black-box
-// tests cover. The
-// library's analyse must give the run's numbers and leave its input alone.
+// them the tool ends with a fatal report, which the black-box tests cover.
+// The library's analyse must give the run's result and leave its input
+// alone.
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -149,6 +149,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(nongauss::build_increments(x, N, options, d, nullptr) == K, "fast increment count");
   for (int i = 1; i <= K; ++i) check(same(d[i], reference[i]), "fast and reference increments differ");
 
+  // The increments as formed, for the reference of the run's own rules.
+  std::vector<double> increments(reference.at(1), reference.at(1) + K);
+
   // Without a NaN the values are totally ordered, and the sort must leave
   // them ascending; subtracting the centre keeps that order.
   bool ordered = true;
@@ -169,17 +172,56 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const nongauss::Result run =
       nongauss::analyse_at_scale(nongauss::ScaleSeries{x, N, nullptr, nongauss::SeriesUse::consume},
                                  nongauss::ScaleRequest{public_options, nongauss::LengthRule::tool, false}, work, nullptr);
-  check(run.status == nongauss::Status::ok && same(run.mu3, want.mu3) && same(run.lambda, want.lambda),
-        "the run's estimate differs");
+  // The run's rules, from the straightforward estimate: with the median
+  // and K odd the median's own increment is left out; nothing left is
+  // too_short; an increment in the sums at most 1e-12 of the largest (all
+  // finite) is zero_increments. The run tests that bound on logarithms, so
+  // within a few units in the last place of it either answer is right.
+  const nongauss::Estimate rule = nongauss::centred_estimate_reference(nongauss::Vector(increments.data(), 1), K, median);
+  const long skipped = median && K % 2 == 1 ? (K + 1) / 2 : 0;  // increments[] is now centred and, with the median, sorted
+  auto at_most = [&](double factor) {
+    double largest = 0.0;
+    bool finite = true;
+    for (long i = 1; i <= K; ++i) {
+      if (i == skipped) continue;
+      finite = finite && std::isfinite(increments[i - 1]);
+      largest = std::fmax(largest, std::fabs(increments[i - 1]));
+    }
+    long count = 0;
+    if (finite)
+      for (long i = 1; i <= K; ++i)
+        if (i != skipped) count += std::fabs(increments[i - 1]) <= factor * largest;
+    return count;
+  };
+  if (run.status == nongauss::Status::ok) {
+    check(rule.used > 0 && at_most(1e-12 * (1.0 - 1e-9)) == 0, "the run gave an estimate its rules refuse");
+    check(same(run.mu3, rule.mu3) && same(run.lambda, rule.lambda), "the run's estimate differs");
+  } else if (run.status == nongauss::Status::zero_increments) {
+    check(rule.used > 0 && at_most(1e-12 * (1.0 + 1e-9)) > 0, "the run refused increments that are not 0");
+  } else if (run.status == nongauss::Status::rank_deficient) {
+    // The decomposition set singular values to zero: only the SVD does.
+    check(options.fit == nongauss::FitMethod::svd && ma >= 2, "rank_deficient without the SVD");
+  } else {
+    check(run.status == nongauss::Status::too_short && rule.used == 0, "the run failed where its rules allow it");
+  }
 
   // The library's entry point, from the caller's values, which it must
-  // leave as they were.
+  // leave as they were: the run's result, or gaps for a series holding a
+  // value that is not finite (the default policy refuses it).
   std::vector<double> values(raw.at(1), raw.at(1) + N);
   const std::vector<double> before = values;
   const nongauss::Result r = nongauss::analyse(values, public_options);
-  check(r.status == nongauss::Status::ok, "analyse failed where the run succeeds");
-  check(same(r.mu3, want.mu3) && same(r.lambda, want.lambda), "analyse differs from the run");
-  check(r.increments == K, "analyse's increment count");
+  bool finite_series = true;
+  for (double v : values) finite_series = finite_series && std::isfinite(v);
+  if (!finite_series) {
+    check(r.status == nongauss::Status::gaps, "analyse took a series with a value that is not finite");
+  } else {
+    check(r.status == run.status, "analyse and the run differ in status");
+    if (r.status == nongauss::Status::ok) {
+      check(same(r.mu3, run.mu3) && same(r.lambda, run.lambda), "analyse differs from the run");
+      check(r.increments == K, "analyse's increment count");
+    }
+  }
   for (int i = 0; i < N; ++i) check(same(values[i], before[i]), "analyse changed the caller's values");
 
   nongauss::release_vector(raw, 1, N);
