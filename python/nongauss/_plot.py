@@ -73,8 +73,8 @@ def _grid(count: int, aspect: float) -> tuple[int, int]:
 
 def _columns(panels: Any) -> int:
     """The number of columns of the grid the Axes are on (1 when unknown)."""
-    spec = panels[0].get_subplotspec() if hasattr(panels[0], "get_subplotspec") else None
-    return spec.get_gridspec().ncols if spec is not None else 1
+    placing = panels[0].get_subplotspec() if hasattr(panels[0], "get_subplotspec") else None
+    return placing.get_gridspec().ncols if placing is not None else 1
 
 
 def plot(table: pd.DataFrame, ax: Optional[Any] = None) -> Any:
