@@ -362,4 +362,50 @@ struct DensityRow {
 // [1, max_bins] gives invalid_option rows.
 std::vector<DensityRow> increment_densities(std::span<const double> series, const DensitySettings& settings);
 
+// The cascade slope: the ordinary least-squares fit
+//   lambda2(W) = a - beta ln W
+// over the ok rows of a scan whose W lies in [min, max]. A multiplicative
+// cascade has lambda2 falling linearly in ln W (beta > 0, near the
+// intermittency coefficient); scale invariance leaves lambda2 flat (beta 0).
+struct FitScales {
+  int min = 1;  // A of --fit-scales A:B, inclusive
+  int max = std::numeric_limits<int>::max();  // B, inclusive
+};
+
+// status ok, or: too_short when fewer than 2 ok rows lie in [min, max];
+// numerical_failure when their W are all the same (ln W has no spread);
+// invalid_option for min < 1 or max < min, or bootstrap settings outside
+// their domain. A failure has beta and a NaN and a message.
+struct SlopeFit {
+  Status status = Status::ok;
+  std::string message;  // why not ok; or, with status ok, why the interval asked for is NaN
+  double beta = not_computed;
+  double a = not_computed;
+  int scales_used = 0;  // ok rows in the fit
+  int scale_min = 0;    // their smallest and largest W (0 when none)
+  int scale_max = 0;
+  // With a bootstrap: the basic interval for beta at the level (README.md
+  // names the method); NaN without, or when the series holds fewer than 5
+  // blocks.
+  double beta_lo = not_computed;
+  double beta_hi = not_computed;
+};
+
+// The fit alone, from rows given as (W, lambda2, status): scales[k],
+// lambda2[k] and status[k] for k below the shortest of the three. Rows whose
+// status is not ok are left out, whatever their lambda2.
+SlopeFit fit_cascade_slope(std::span<const int> scales, std::span<const double> lambda2,
+                           std::span<const Status> status, FitScales range = {});
+
+// The fit of the rows analyse_scales(series, settings) gave (rows[k] at
+// settings.scales[k]) and, with settings.bootstrap = B > 0, its interval at
+// settings.level: B resamples of the series' time in blocks, the same
+// blocks for every scale of the fit, each scale's lambda2 recomputed from
+// the log-amplitudes of the increments that start in the blocks, and beta
+// refitted. The interval depends on the series, the settings and
+// settings.seed alone (not on settings.jobs); surrogates are not used.
+// settings.step_done is not called.
+SlopeFit cascade_slope(std::span<const double> series, const ScanSettings& settings,
+                       std::span<const Result> rows, FitScales range = {});
+
 }  // namespace nongauss

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "cascade_summary.h"
 #include "density_panel.h"
 #include "density_plot.h"
 #include "nongauss/nongauss.h"
@@ -133,10 +134,12 @@ bool table_written(nongauss::ProgressBar& bar) {
 
 // Scans every file in turn and prints its rows as soon as they are known;
 // with the density panel asked for, also each read file's densities (whose
-// failures are the rows' own). Returns whether every row succeeded; stops,
-// with write_failed set, when the table cannot be written.
+// failures are the rows' own), and with --summary each file's slope.
+// Returns whether every row and slope succeeded; stops, with write_failed
+// set, when the table cannot be written.
 bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRow>& rows,
-              std::vector<nongauss::DensityPanel>& panels, bool& write_failed) {
+              std::vector<nongauss::DensityPanel>& panels, std::vector<nongauss::SummaryRow>& summaries,
+              bool& write_failed) {
   using namespace nongauss;
   const std::size_t per_file = options.scales.size();
   // The bar counts rows and, when asked for, surrogates and each row's
@@ -188,6 +191,7 @@ bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRo
       for (std::size_t k = 0; k < per_file; ++k) file_rows[k].status = input.status;
       bar.advance(per_file_steps);
       messages.push_back(input.message);
+      if (!options.summary_file.empty()) summaries.push_back(failed_summary(file, input.status, input.message));
     } else {
       file_steps = 0;
       const std::vector<Result> results = analyse_scales(input.values(), settings);
@@ -220,6 +224,11 @@ bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRo
         }
       }
       for (std::string& line : failure_lines(file, failures)) messages.push_back(std::move(line));
+      if (!options.summary_file.empty()) {
+        summaries.push_back(summarise_series(file, input.values(), settings, results, options.fit_scales));
+        const SlopeFit& fit = summaries.back().fit;
+        if (fit.status != Status::ok) messages.push_back(file + ": summary: " + fit.message);
+      }
       input = FileInput{};  // the values are no longer needed
     }
     if (!messages.empty()) {
@@ -268,8 +277,18 @@ int main(int argc, char** argv) {
         rows.push_back(row);
       }
     std::vector<DensityPanel> panels;
+    std::vector<SummaryRow> summaries;
     bool write_failed = false;
-    bool ok = run_scan(options, rows, panels, write_failed);
+    bool ok = run_scan(options, rows, panels, summaries, write_failed);
+    if (!write_failed && !options.summary_file.empty()) {
+      std::FILE* out = std::fopen(options.summary_file.c_str(), "w");
+      if (out != nullptr) write_summary_table(out, summaries, options.format);
+      if (out == nullptr || std::ferror(out) != 0 || std::fclose(out) != 0) {
+        std::fprintf(stderr, "%s: summary: cannot write %s: %s\n", tool, options.summary_file.c_str(),
+                     std::generic_category().message(errno).c_str());
+        ok = false;
+      }
+    }
     if (!options.pdf_table_file.empty()) {
       std::FILE* out = std::fopen(options.pdf_table_file.c_str(), "w");
       if (out != nullptr) write_density_table(out, panels);

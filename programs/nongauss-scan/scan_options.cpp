@@ -10,6 +10,7 @@
 
 #include <limits>
 
+#include "cascade_summary.h"
 #include "density_panel.h"
 #include "scale_list.h"
 
@@ -80,6 +81,12 @@ constexpr OptionEntry option_table[] = {
      "                    lambda_lo and lambda_hi\n"},
     {"--level", nullptr, true, "  --level P         level of null_hi and of the interval, in (0, 1) (default 0.9)\n"},
     {"--seed", nullptr, true, "  --seed N          seed of the surrogates and resamples (default 20261212)\n"},
+    {"--summary", nullptr, true,
+     "  --summary FILE    write one row per file to FILE (in the --format): the cascade\n"
+     "                    slope beta of lambda2 = a - beta ln W over the ok rows, with\n"
+     "                    --bootstrap its interval beta_lo..beta_hi at --level\n"},
+    {"--fit-scales", nullptr, true,
+     "  --fit-scales A:B  the scales W of the summary's fit (default: every scale)\n"},
     {"--version", nullptr, false, "  --version         the version of nongauss-scan\n"},
     {"-h", "--help", false, "  -h, --help        this text\n"},
 };
@@ -105,7 +112,12 @@ std::string scan_usage(const char* program) {
       "\n"
       "Columns: file W f n K zeros missing segments mu3 lambda lambda2 [null_median\n"
       "null_hi p_value] [lambda_lo lambda_hi] status. A failed row has NA for the values\n"
-      "it could not compute and a status other than ok; the exit status is then 1.\n";
+      "it could not compute and a status other than ok; the exit status is then 1.\n"
+      "\n"
+      "Summary columns: file scales_used W_min W_max beta a beta_lo beta_hi status\n"
+      "message: the fit's ok scales, their smallest and largest W, the slope beta\n"
+      "(positive when lambda2 falls with W), the intercept a, the interval for beta (NA\n"
+      "without --bootstrap), and why a fit failed or its interval is NA.\n";
   return text;
 }
 
@@ -247,6 +259,9 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
       }
     } else if (name == "--pdf" || name == "--pdf-table" || name == "--pdf-scales") {
       if (!take_density_option(name, value, o, pdf_scales, error)) return ScanParse::error;
+    } else if (name == "--summary" || name == "--fit-scales") {
+      if (!take_summary_option(name, value, o, error)) return ScanParse::error;
+      if (name == "--fit-scales") o.fit_scales_given = true;
     } else if (name == "--column") {
       if (value.empty()) {
         error = "--column needs a column number or a header name";
@@ -377,6 +392,7 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
     }
   }
   if (!resolve_density_scales(pdf_scales, o, error)) return ScanParse::error;
+  if (!check_summary_options(o, error)) return ScanParse::error;
   if (o.files.empty()) {
     error = "no data file given";
     return ScanParse::error;

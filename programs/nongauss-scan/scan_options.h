@@ -39,6 +39,11 @@ struct ScanOptions {
   std::int32_t bootstrap = 0;
   double level = 0.90;
   std::uint64_t seed = 20261212;
+  // --summary: the cascade slope of each file into this file (empty: none),
+  // fitted over --fit-scales (see cascade_summary.h).
+  std::string summary_file;
+  FitScales fit_scales;
+  bool fit_scales_given = false;
   std::vector<std::string> files;
 };
 

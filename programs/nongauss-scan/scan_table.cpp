@@ -4,8 +4,6 @@
 
 namespace nongauss {
 
-namespace {
-
 void write_csv_field(std::FILE* out, const std::string& text) {
   if (text.find_first_of(",\"\r\n") == std::string::npos) {
     std::fputs(text.c_str(), out);
@@ -18,8 +16,6 @@ void write_csv_field(std::FILE* out, const std::string& text) {
   }
   std::fputc('"', out);
 }
-
-}  // namespace
 
 void write_table_header(std::FILE* out, const TableLayout& layout) {
   const char sep = layout.format == TableFormat::csv ? ',' : '\t';

@@ -50,4 +50,8 @@ void write_table_header(std::FILE* out, const TableLayout& layout);
 // quotes doubled; tsv prints it unchanged.
 void write_table_row(std::FILE* out, const ScanRow& row, const TableLayout& layout);
 
+// A text field of a csv table: as it is, or quoted (its double quotes
+// doubled) when it holds a comma, a double quote or a line end.
+void write_csv_field(std::FILE* out, const std::string& text);
+
 }  // namespace nongauss
