@@ -109,7 +109,7 @@ Coverage coverage(int R, unsigned threads, int B, std::uint64_t family, double t
 }  // namespace
 
 int main(int argc, char** argv) {
-  int R = 1000, B = 499, truth_walks = 32;
+  int R = 1000, B = 499, truth_walks = 16;
   std::size_t truth_length = 1 << 20;
   unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   for (int i = 1; i + 1 < argc; i += 2) {

@@ -37,11 +37,6 @@ LineFit least_squares_line(std::span<const double> x, std::span<const double> y)
   return {slope, my - slope * mx};
 }
 
-long slope_block_length(long N, long n_max) {
-  const long block = std::max(4 * n_max, static_cast<long>(std::ceil(std::cbrt(static_cast<double>(N)))));
-  return std::max(1L, std::min(block, N));
-}
-
 namespace {
 
 SlopeFit failed_fit(Status status, std::string message) {
@@ -168,7 +163,10 @@ SlopeFit cascade_slope(std::span<const double> series, const ScanSettings& setti
       // which moves one increment by one sample.
       logs[j] = start_ordered_logs(work.logs(), increment_starts(N, gaps, plan.scale));
     }
-    const long block = slope_block_length(N, n_max);
+    // The rows' rule for the largest fitted scale over the whole series:
+    // blocks of at least two of its spans (and N^(1/3) samples). Longer
+    // blocks give no better coverage (README, The cascade slope).
+    const long block = bootstrap_block_length(N, n_max);
     if (N < kMinBootstrapBlocks * block) {
       fit.message = "no interval: " + std::to_string(N) + " samples hold fewer than " +
                     std::to_string(kMinBootstrapBlocks) + " blocks of " + std::to_string(block);
