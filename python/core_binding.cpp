@@ -75,10 +75,9 @@ py::dict analyse(DoubleArray values, int scale, int sampling_freq, int trend_ord
   return result_dict(r);
 }
 
-py::list analyse_scales(DoubleArray values, const std::vector<int>& scales, int sampling_freq, int trend_order,
-                        int fit, bool backward, bool median, int gaps, unsigned jobs, int surrogates,
-                        bool iaaft, int bootstrap, double level, std::uint64_t seed) {
-  if (values.ndim() != 1) throw py::value_error("the series must be one-dimensional");
+nongauss::ScanSettings scan_settings(const std::vector<int>& scales, int sampling_freq, int trend_order, int fit,
+                                     bool backward, bool median, int gaps, unsigned jobs, int surrogates, bool iaaft,
+                                     int bootstrap, double level, std::uint64_t seed) {
   nongauss::ScanSettings settings;
   settings.scales = scales;
   settings.options = make_options(1, sampling_freq, trend_order, fit, backward, median, gaps);
@@ -89,6 +88,15 @@ py::list analyse_scales(DoubleArray values, const std::vector<int>& scales, int 
   settings.bootstrap = bootstrap;
   settings.level = level;
   settings.seed = seed;
+  return settings;
+}
+
+py::list analyse_scales(DoubleArray values, const std::vector<int>& scales, int sampling_freq, int trend_order,
+                        int fit, bool backward, bool median, int gaps, unsigned jobs, int surrogates,
+                        bool iaaft, int bootstrap, double level, std::uint64_t seed) {
+  if (values.ndim() != 1) throw py::value_error("the series must be one-dimensional");
+  const nongauss::ScanSettings settings = scan_settings(scales, sampling_freq, trend_order, fit, backward, median,
+                                                        gaps, jobs, surrogates, iaaft, bootstrap, level, seed);
   const std::span<const double> span(values.data(), static_cast<std::size_t>(values.shape(0)));
   std::vector<nongauss::Result> rows;
   {
@@ -98,6 +106,50 @@ py::list analyse_scales(DoubleArray values, const std::vector<int>& scales, int 
   py::list out;
   for (const nongauss::Result& r : rows) out.append(result_dict(r));
   return out;
+}
+
+py::dict slope_dict(const nongauss::SlopeFit& f) {
+  py::dict d;
+  d["status"] = nongauss::status_name(f.status);
+  d["message"] = f.message;
+  d["scales_used"] = f.scales_used;
+  d["W_min"] = f.scale_min;
+  d["W_max"] = f.scale_max;
+  d["beta"] = f.beta;
+  d["a"] = f.a;
+  d["beta_lo"] = f.beta_lo;
+  d["beta_hi"] = f.beta_hi;
+  return d;
+}
+
+// The rows of analyse_scales and the cascade slope of the series over
+// [fit_min, fit_max], with its interval when bootstrap > 0.
+py::tuple analyse_scales_with_slope(DoubleArray values, const std::vector<int>& scales, int sampling_freq,
+                                    int trend_order, int fit, bool backward, bool median, int gaps, unsigned jobs,
+                                    int surrogates, bool iaaft, int bootstrap, double level, std::uint64_t seed,
+                                    int fit_min, int fit_max) {
+  if (values.ndim() != 1) throw py::value_error("the series must be one-dimensional");
+  const nongauss::ScanSettings settings = scan_settings(scales, sampling_freq, trend_order, fit, backward, median,
+                                                        gaps, jobs, surrogates, iaaft, bootstrap, level, seed);
+  const std::span<const double> span(values.data(), static_cast<std::size_t>(values.shape(0)));
+  std::vector<nongauss::Result> rows;
+  nongauss::SlopeFit slope;
+  {
+    py::gil_scoped_release released;
+    rows = nongauss::analyse_scales(span, settings);
+    slope = nongauss::cascade_slope(span, settings, rows, nongauss::FitScales{fit_min, fit_max});
+  }
+  py::list out;
+  for (const nongauss::Result& r : rows) out.append(result_dict(r));
+  return py::make_tuple(out, slope_dict(slope));
+}
+
+// The fit alone from (W, lambda2, ok) rows.
+py::dict fit_cascade_slope(const std::vector<int>& scales, const std::vector<double>& lambda2,
+                           const std::vector<bool>& ok, int fit_min, int fit_max) {
+  std::vector<nongauss::Status> status;
+  for (bool good : ok) status.push_back(good ? nongauss::Status::ok : nongauss::Status::numerical_failure);
+  return slope_dict(nongauss::fit_cascade_slope(scales, lambda2, status, nongauss::FitScales{fit_min, fit_max}));
 }
 
 // One dict per scale: status, message, W, K, lambda, lambda2, and for an ok
@@ -203,6 +255,12 @@ PYBIND11_MODULE(_core, m) {
         py::arg("sampling_freq"), py::arg("trend_order"), py::arg("fit"), py::arg("backward"), py::arg("median"),
         py::arg("gaps"), py::arg("jobs"), py::arg("surrogates"), py::arg("iaaft"), py::arg("bootstrap"), py::arg("level"),
         py::arg("seed"));
+  m.def("analyse_scales_with_slope", &analyse_scales_with_slope, py::arg("values").noconvert(), py::arg("scales"),
+        py::arg("sampling_freq"), py::arg("trend_order"), py::arg("fit"), py::arg("backward"), py::arg("median"),
+        py::arg("gaps"), py::arg("jobs"), py::arg("surrogates"), py::arg("iaaft"), py::arg("bootstrap"),
+        py::arg("level"), py::arg("seed"), py::arg("fit_min"), py::arg("fit_max"));
+  m.def("fit_cascade_slope", &fit_cascade_slope, py::arg("scales"), py::arg("lambda2"), py::arg("ok"),
+        py::arg("fit_min"), py::arg("fit_max"));
   m.def("increment_densities", &increment_densities, py::arg("values").noconvert(), py::arg("scales"),
         py::arg("sampling_freq"), py::arg("trend_order"), py::arg("fit"), py::arg("backward"), py::arg("median"),
         py::arg("gaps"));

@@ -20,6 +20,8 @@ pdf_panel
     The density of the standardised increments at several scales.
 plot_pdf_panel
     That density on a log axis, with the scale mixture and the Gaussian.
+summary
+    The cascade slope of lambda2 against ln W, one row per series of a scan.
 
 ``nongauss.distributed.scan_files`` runs a scan of many files on a
 dask.distributed cluster.
@@ -32,8 +34,9 @@ from ._estimate import Estimate, estimate
 from ._plot import plot
 from ._read import read_series, read_table
 from ._scan import scan
+from ._summary import summary
 
 __version__: str = _core.version()
 
 __all__ = ["Estimate", "NumericalError", "estimate", "pdf_panel", "plot", "plot_pdf_panel", "read_series", "read_table",
-           "scan", "__version__"]
+           "scan", "summary", "__version__"]

@@ -16,6 +16,7 @@ import pandas as pd
 from . import _core
 from ._arguments import INT32_MAX, as_count, as_int32, fit_code, gap_policy, series_copy
 from ._read import layout_problem, read_file, read_table_file, table_column, table_delimiter
+from ._summary import SlopeRecorder, fit_scale_range
 
 DEFAULT_SEED: int = _core.DEFAULT_SEED
 DEFAULT_LEVEL: float = _core.DEFAULT_LEVEL
@@ -135,11 +136,18 @@ def _failed_rows(name: str, scales: list[int], freq: int, status: str) -> list[d
 
 
 def scan_rows(name: str, values: np.ndarray, scales: list[int], settings: Mapping[str, Any],
-              gaps_where: str = "") -> list[dict[str, Any]]:
+              gaps_where: str = "", slopes: Optional[SlopeRecorder] = None) -> list[dict[str, Any]]:
     """The table rows of one series, one per scale, each with the message
     of its failure; a series refused for its gaps is reported once, where
-    ``gaps_where`` (from a table) or the library's message says."""
-    results = _core.analyse_scales(values, scales, **settings)
+    ``gaps_where`` (from a table) or the library's message says. With
+    ``slopes``, the series' cascade slope is computed with the rows and
+    recorded there."""
+    if slopes is None:
+        results = _core.analyse_scales(values, scales, **settings)
+    else:
+        results, slope = _core.analyse_scales_with_slope(values, scales, **settings, fit_min=slopes.fit_scales[0],
+                                                         fit_max=slopes.fit_scales[1])
+        slopes.add(name, slope)
     rows = []
     gaps_reported = False
     for w, r in zip(scales, results):
@@ -176,11 +184,19 @@ def _read_failure_message(status: str, message: str, error_number: int) -> str:
 
 
 def scan_file_rows(path: Any, scales: list[int], settings: Mapping[str, Any],
-                   reading: Mapping[str, Any]) -> list[dict[str, Any]]:
+                   reading: Mapping[str, Any], slopes: Optional[SlopeRecorder] = None) -> list[dict[str, Any]]:
     """The rows of the series in a file, read whole by the plain reader or
     as a table column (``reading``); a file that cannot be read gives one
-    failed row per scale."""
+    failed row per scale (and with ``slopes`` a failed slope)."""
     name = os.fsdecode(os.fspath(path))
+    rows = _scan_file_rows(name, scales, settings, reading, slopes)
+    if slopes is not None and not slopes.has(name):
+        slopes.add_failure(name, rows[0]["status"], rows[0]["message"])
+    return rows
+
+
+def _scan_file_rows(name: str, scales: list[int], settings: Mapping[str, Any],
+                    reading: Mapping[str, Any], slopes: Optional[SlopeRecorder]) -> list[dict[str, Any]]:
     freq = max(1, settings["sampling_freq"])
     if reading["column"] is None:
         plain = read_file(name)
@@ -195,8 +211,8 @@ def scan_file_rows(path: Any, scales: list[int], settings: Mapping[str, Any],
             rows[0]["message"] = f"{name}: {problem}: use column= for a table"
             return rows
         if truncation:
-            warnings.warn(f"{name}: {truncation.strip()}", RuntimeWarning, stacklevel=3)
-        return scan_rows(name, values, scales, settings)
+            warnings.warn(f"{name}: {truncation.strip()}", RuntimeWarning, stacklevel=4)
+        return scan_rows(name, values, scales, settings, slopes=slopes)
     status, message, missing, first_gap_line, values = read_table_file(name, reading["column"], reading["delimiter"])
     if status != "ok":
         rows = _failed_rows(name, scales, freq, status)
@@ -204,7 +220,7 @@ def scan_file_rows(path: Any, scales: list[int], settings: Mapping[str, Any],
         return rows
     gaps_where = (f"{missing} missing value, on line {first_gap_line}" if missing == 1 else
                   f"{missing} missing values, the first on line {first_gap_line}")
-    return scan_rows(name, values, scales, settings, gaps_where)
+    return scan_rows(name, values, scales, settings, gaps_where, slopes)
 
 
 def rows_table(rows: list[dict[str, Any]], columns: list[str],
@@ -247,6 +263,8 @@ def scan(
     bootstrap: int = 0,
     level: float = DEFAULT_LEVEL,
     seed: int = DEFAULT_SEED,
+    summary: bool = False,
+    fit_scales: Optional[tuple[int, int]] = None,
 ) -> pd.DataFrame:
     """Estimate lambda at many scales: the table of ``nongauss-scan``.
 
@@ -285,6 +303,15 @@ def scan(
     seed : int
         Seed of the surrogates and resamples; the same seed gives the same
         table whatever ``jobs``.
+    summary : bool, default False
+        Also compute each series' cascade slope, as ``nongauss-scan
+        --summary`` does, with its interval from ``bootstrap`` resamples at
+        ``level``: it needs the series, so it is computed here and kept in
+        ``table.attrs["summary"]`` (with ``table.attrs["fit_scales"]``) for
+        ``nongauss.summary``.
+    fit_scales : (int, int), optional
+        The scales A <= W <= B of that fit (``--fit-scales A:B``); every
+        scale by default.
 
     Returns
     -------
@@ -312,6 +339,9 @@ def scan(
     settings, reading = scan_settings(freq, trend_order, method, backward, median, gaps, column, delimiter, jobs,
                                       surrogates, surrogate_kind, bootstrap, level, seed)
     w_list = scale_list(scales)
+    slopes = SlopeRecorder(fit_scale_range(fit_scales)) if summary else None
+    if fit_scales is not None and not summary:
+        raise ValueError("fit_scales needs summary=True")
     inputs = _named_series(series)
     # Convert every array before the first computation, so that a bad
     # argument is reported before any work is done.
@@ -320,7 +350,11 @@ def scan(
     rows: list[dict[str, Any]] = []
     for name, item, is_path in prepared:
         if is_path:
-            rows += scan_file_rows(item, w_list, settings, reading)
+            rows += scan_file_rows(item, w_list, settings, reading, slopes)
         else:
-            rows += scan_rows(name, item, w_list, settings)
-    return rows_table(rows, table_columns(settings), settings)
+            rows += scan_rows(name, item, w_list, settings, slopes=slopes)
+    table = rows_table(rows, table_columns(settings), settings)
+    if slopes is not None:
+        table.attrs["summary"] = slopes.records
+        table.attrs["fit_scales"] = slopes.fit_scales
+    return table
