@@ -3,14 +3,31 @@
 // numbered random streams so that a replicate is the same on any thread.
 #pragma once
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 #include "engine/random_stream.h"
 
 namespace nongauss::calibration {
+
+// Runs body(r) for r = 0 .. count-1 on `threads` threads; each replicate
+// draws from streams numbered by r, so the results do not depend on which
+// thread ran it.
+inline void for_replicates(int count, unsigned threads, const std::function<void(int)>& body) {
+  std::atomic<int> next{0};
+  auto worker = [&]() {
+    for (int r; (r = next.fetch_add(1)) < count;) body(r);
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
+  worker();
+  for (std::thread& th : pool) th.join();
+}
 
 // Standard Gaussian values by the Box-Muller transform.
 class Gaussian {

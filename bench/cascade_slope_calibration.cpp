@@ -36,17 +36,6 @@ constexpr double kIntegralScale = 4096.0;
 constexpr std::size_t kLength = 1 << 15;
 const std::vector<int> kScales = {4, 8, 16, 32, 64, 128, 256};
 
-void for_replicates(int count, unsigned threads, const std::function<void(int)>& body) {
-  std::atomic<int> next{0};
-  auto worker = [&]() {
-    for (int r; (r = next.fetch_add(1)) < count;) body(r);
-  };
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
-  worker();
-  for (std::thread& th : pool) th.join();
-}
-
 std::uint64_t replicate_seed(std::uint64_t family, int r) {
   return RandomStream::derived(kSeed, 1000 + family, static_cast<std::uint64_t>(r)).next();
 }

@@ -39,18 +39,6 @@ namespace {
 constexpr std::uint64_t kSeed = 20261212;
 constexpr std::size_t kLength = 4096;
 
-// Runs body(r) for r = 0 .. count-1 on `threads` threads.
-void for_replicates(int count, unsigned threads, const std::function<void(int)>& body) {
-  std::atomic<int> next{0};
-  auto worker = [&]() {
-    for (int r; (r = next.fetch_add(1)) < count;) body(r);
-  };
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
-  worker();
-  for (std::thread& th : pool) th.join();
-}
-
 std::uint64_t replicate_seed(std::uint64_t family, int r) {
   return RandomStream::derived(kSeed, 1000 + family, static_cast<std::uint64_t>(r)).next();
 }
