@@ -5,7 +5,9 @@
 #include <cstring>
 #include <system_error>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <cstdio>
 #include <new>
 #include <span>
@@ -121,6 +123,95 @@ std::string row_failure_message(const nongauss::ScanRow& row, const nongauss::Re
   return message;
 }
 
+// A file's rows before any analysis: one per scale, with file, W, f and n.
+std::vector<nongauss::ScanRow> scale_rows(const std::string& file, const nongauss::ScanOptions& options) {
+  std::vector<nongauss::ScanRow> rows;
+  for (std::int32_t w : options.scales) {
+    nongauss::ScanRow row;
+    row.file = file;
+    row.scale = w;
+    row.sampling_freq = options.sampling_freq;
+    row.scale_samples = static_cast<std::int64_t>(w) * options.sampling_freq;
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// A row's values from its result.
+void fill_row(nongauss::ScanRow& row, const nongauss::Result& r) {
+  row.status = r.status;
+  row.missing = r.missing;
+  if (r.status != nongauss::Status::ok) return;
+  row.count = r.increments;
+  row.zeros = r.zeros;
+  row.segments = r.segments;
+  row.mu3 = r.mu3;
+  row.lambda = r.lambda;
+  row.lambda2 = r.lambda2;
+  row.null_median = r.null_median;
+  row.null_hi = r.null_hi;
+  row.p_value = r.p_value;
+  row.lambda_lo = r.lambda_lo;
+  row.lambda_hi = r.lambda_hi;
+}
+
+// The rows of a file's windows, in window and W order, from the rows of
+// its scale list (file, W, f, n), and the failure lines: one per status
+// over the scale list, as for a file, each scale's message that of the
+// first window where it failed and the count of such windows; windows
+// refused for their gaps, once.
+std::vector<nongauss::ScanRow> window_rows(const std::string& file, const std::vector<nongauss::ScanRow>& scale_rows,
+                                           const nongauss::WindowScan& scan, std::vector<std::string>& messages) {
+  using namespace nongauss;
+  std::vector<ScanRow> rows;
+  rows.reserve(scan.windows.size() * scale_rows.size());
+  std::vector<RowFailure> failures;
+  std::vector<long> failed_windows;  // per failure: windows failing at that scale with that status
+  std::size_t gap_windows = 0;
+  const WindowRows* first_gaps = nullptr;
+  for (const WindowRows& window : scan.windows) {
+    bool has_gaps = false;
+    for (std::size_t k = 0; k < scale_rows.size(); ++k) {
+      ScanRow row = scale_rows[k];
+      row.start = window.first;
+      row.end = window.last;
+      const Result& r = window.rows[k];
+      fill_row(row, r);
+      if (r.status == Status::gaps) {
+        has_gaps = true;
+      } else if (r.status != Status::ok) {
+        std::size_t at = 0;
+        while (at < failures.size() && !(failures[at].index == k && failures[at].status == r.status)) ++at;
+        if (at == failures.size()) {
+          failures.push_back({k, row.scale, r.status,
+                              row_failure_message(row, r) + " (samples " + std::to_string(window.first) + "-" +
+                                  std::to_string(window.last) + ")"});
+          failed_windows.push_back(0);
+        }
+        ++failed_windows[at];
+      }
+      rows.push_back(std::move(row));
+    }
+    if (has_gaps && gap_windows++ == 0) first_gaps = &window;
+  }
+  if (first_gaps != nullptr) {
+    std::string where;
+    for (const Result& r : first_gaps->rows)
+      if (r.status == Status::gaps) where = r.message;
+    messages.push_back(file + ": " + std::to_string(gap_windows) + " of " + std::to_string(scan.windows.size()) +
+                       " windows hold missing values; in samples " + std::to_string(first_gaps->first) + "-" +
+                       std::to_string(first_gaps->last) + ": " + where +
+                       "; --gaps split cuts the series at the gaps");
+  }
+  for (std::size_t i = 0; i < failures.size(); ++i)
+    failures[i].message += ", in " + std::to_string(failed_windows[i]) + " of " +
+                           std::to_string(scan.windows.size()) + " windows";
+  std::stable_sort(failures.begin(), failures.end(),
+                   [](const RowFailure& a, const RowFailure& b) { return a.index < b.index; });
+  for (std::string& line : failure_lines(file, failures)) messages.push_back(std::move(line));
+  return rows;
+}
+
 // Whether the table so far reached standard output; says why not on
 // standard error. A full disk or a closed pipe must not pass for success.
 bool table_written(nongauss::ProgressBar& bar) {
@@ -144,8 +235,10 @@ bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRo
   const bool null_levels = options.surrogates > 0 || options.bootstrap > 0;
   const long per_file_steps = static_cast<long>(per_file) + options.surrogates +
                               (options.bootstrap > 0 ? static_cast<long>(per_file) : 0);
-  ProgressBar bar(stderr, per_file_steps * static_cast<long>(options.files.size()), isatty(fileno(stderr)) == 1,
-                  null_levels ? "steps" : "rows");
+  // With windows, each file's steps are counted in once it is read.
+  const bool windowed = options.window > 0.0;
+  ProgressBar bar(stderr, windowed ? 0 : per_file_steps * static_cast<long>(options.files.size()),
+                  isatty(fileno(stderr)) == 1, null_levels ? "steps" : "rows");
   std::atomic<long> file_steps{0};
   bool all_ok = true;
   ScanSettings settings;
@@ -171,11 +264,12 @@ bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRo
   DensitySettings density;
   density.scales.assign(options.pdf_scales.begin(), options.pdf_scales.end());
   density.options = settings.options;
-  const TableLayout layout{options.format, options.surrogates > 0, options.bootstrap > 0};
+  const WindowSettings windows{options.window, options.window_step};
+  const TableLayout layout{options.format, options.surrogates > 0, options.bootstrap > 0, windowed};
   write_table_header(stdout, layout);
   for (std::size_t f = 0; f < options.files.size(); ++f) {
     const std::string& file = options.files[f];
-    ScanRow* file_rows = rows.data() + f * per_file;
+    std::vector<ScanRow> file_rows = scale_rows(file, options);
     std::vector<std::string> messages;
     std::vector<RowFailure> failures;
     FileInput input;
@@ -186,8 +280,24 @@ bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRo
     }
     if (input.status != Status::ok) {
       for (std::size_t k = 0; k < per_file; ++k) file_rows[k].status = input.status;
+      if (windowed) bar.add_total(per_file_steps);
       bar.advance(per_file_steps);
       messages.push_back(input.message);
+    } else if (windowed) {
+      const WindowLayout where = window_layout(input.values().size(), windows, options.sampling_freq);
+      const long steps = per_file_steps * std::max<long>(where.count, 1);
+      bar.add_total(steps);
+      file_steps = 0;
+      const WindowScan scan = analyse_windows(input.values(), settings, windows);
+      if (density_panel_wanted(options)) panels.push_back({file, increment_densities(input.values(), density)});
+      if (file_steps < steps) bar.advance(steps - file_steps);
+      if (scan.status != Status::ok) {
+        for (ScanRow& row : file_rows) row.status = scan.status;
+        messages.push_back(file + ": " + scan.message);
+      } else {
+        file_rows = window_rows(file, file_rows, scan, messages);
+      }
+      input = FileInput{};
     } else {
       file_steps = 0;
       const std::vector<Result> results = analyse_scales(input.values(), settings);
@@ -198,24 +308,11 @@ bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRo
       for (std::size_t k = 0; k < per_file; ++k) {
         ScanRow& row = file_rows[k];
         const Result& r = results[k];
-        row.status = r.status;
-        row.missing = r.missing;
-        if (r.status == Status::ok) {
-          row.count = r.increments;
-          row.zeros = r.zeros;
-          row.segments = r.segments;
-          row.mu3 = r.mu3;
-          row.lambda = r.lambda;
-          row.lambda2 = r.lambda2;
-          row.null_median = r.null_median;
-          row.null_hi = r.null_hi;
-          row.p_value = r.p_value;
-          row.lambda_lo = r.lambda_lo;
-          row.lambda_hi = r.lambda_hi;
-        } else if (r.status == Status::gaps) {
+        fill_row(row, r);
+        if (r.status == Status::gaps) {
           if (!gaps_reported) messages.push_back(gaps_failure_message(file, input, r));
           gaps_reported = true;
-        } else {
+        } else if (r.status != Status::ok) {
           failures.push_back({k, row.scale, r.status, row_failure_message(row, r)});
         }
       }
@@ -227,7 +324,8 @@ bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRo
       bar.clear();
       for (const std::string& m : messages) std::fprintf(stderr, "%s: %s\n", tool, m.c_str());
     }
-    for (std::size_t k = 0; k < per_file; ++k) write_table_row(stdout, file_rows[k], layout);
+    for (const ScanRow& row : file_rows) write_table_row(stdout, row, layout);
+    rows.insert(rows.end(), std::make_move_iterator(file_rows.begin()), std::make_move_iterator(file_rows.end()));
     if (!table_written(bar)) {
       write_failed = true;
       return false;
@@ -258,15 +356,6 @@ int main(int argc, char** argv) {
   }
   try {
     std::vector<ScanRow> rows;
-    for (const std::string& file : options.files)
-      for (std::int32_t w : options.scales) {
-        ScanRow row;
-        row.file = file;
-        row.scale = w;
-        row.sampling_freq = options.sampling_freq;
-        row.scale_samples = static_cast<std::int64_t>(w) * options.sampling_freq;
-        rows.push_back(row);
-      }
     std::vector<DensityPanel> panels;
     bool write_failed = false;
     bool ok = run_scan(options, rows, panels, write_failed);

@@ -80,6 +80,13 @@ constexpr OptionEntry option_table[] = {
      "                    lambda_lo and lambda_hi\n"},
     {"--level", nullptr, true, "  --level P         level of null_hi and of the interval, in (0, 1) (default 0.9)\n"},
     {"--seed", nullptr, true, "  --seed N          seed of the surrogates and resamples (default 20261212)\n"},
+    {"--window", nullptr, true,
+     "  --window L        analyse windows of L*f samples (L in the unit of W) as series\n"
+     "                    of their own: columns start and end (their first and last\n"
+     "                    sample, from 1) follow file; samples after the last whole\n"
+     "                    window are left out; --plot draws a heat map\n"},
+    {"--step", nullptr, true,
+     "  --step S          windows start S*f samples apart (default: L, no overlap)\n"},
     {"--version", nullptr, false, "  --version         the version of nongauss-scan\n"},
     {"-h", "--help", false, "  -h, --help        this text\n"},
 };
@@ -103,9 +110,11 @@ std::string scan_usage(const char* program) {
       "\n"
       "A FILE of - is standard input; gzip files are decompressed, whatever their name.\n"
       "\n"
-      "Columns: file W f n K zeros missing segments mu3 lambda lambda2 [null_median\n"
-      "null_hi p_value] [lambda_lo lambda_hi] status. A failed row has NA for the values\n"
-      "it could not compute and a status other than ok; the exit status is then 1.\n";
+      "Columns: file [start end] W f n K zeros missing segments mu3 lambda lambda2\n"
+      "[null_median null_hi p_value] [lambda_lo lambda_hi] status, in file (window) and W\n"
+      "order. A failed row has NA for the values it could not compute and a status other\n"
+      "than ok; the exit status is then 1. A file shorter than one window gives one\n"
+      "too_short row per scale, start and end NA.\n";
   return text;
 }
 
@@ -160,6 +169,18 @@ bool parse_level(const std::string& text, double& level) {
   return true;
 }
 
+// A decimal number, the whole text (--window, --step: the library judges
+// its value).
+bool parse_number(const std::string& text, double& number) {
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size()) return false;
+  number = v;
+  return true;
+}
+
 // A decimal integer from 0 to 2^64 - 1, the whole text.
 bool parse_seed(const std::string& text, std::uint64_t& seed) {
   if (text.empty() || text.size() > 20) return false;
@@ -183,6 +204,7 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
   std::string pdf_scales;
   std::int32_t per_decade = 0;
   bool options_ended = false;
+  bool window_given = false, step_given = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (options_ended || arg.size() < 2 || arg[0] != '-') {
@@ -317,6 +339,12 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
         error = "--level takes a number between 0 and 1 (both excluded), not '" + value + "'";
         return ScanParse::error;
       }
+    } else if (name == "--window" || name == "--step") {
+      if (!parse_number(value, name == "--window" ? o.window : o.window_step)) {
+        error = name + " takes a number, not '" + value + "'";
+        return ScanParse::error;
+      }
+      (name == "--window" ? window_given : step_given) = true;
     } else if (name == "--seed") {
       if (!parse_seed(value, o.seed)) {
         error = "--seed takes an integer from 0 to 18446744073709551615, not '" + value + "'";
@@ -377,6 +405,18 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
     }
   }
   if (!resolve_density_scales(pdf_scales, o, error)) return ScanParse::error;
+  if (step_given && !window_given) {
+    error = "--step needs --window";
+    return ScanParse::error;
+  }
+  if (window_given) {
+    if (!step_given) o.window_step = o.window;
+    const WindowLayout layout = window_layout(0, WindowSettings{o.window, o.window_step}, o.sampling_freq);
+    if (layout.status == Status::invalid_option) {
+      error = layout.message;
+      return ScanParse::error;
+    }
+  }
   if (o.files.empty()) {
     error = "no data file given";
     return ScanParse::error;

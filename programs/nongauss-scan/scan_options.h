@@ -39,6 +39,9 @@ struct ScanOptions {
   std::int32_t bootstrap = 0;
   double level = 0.90;
   std::uint64_t seed = 20261212;
+  // --window L and --step S, in the unit of W (0: no windows; a step of 0
+  // takes L).
+  double window = 0.0, window_step = 0.0;
   std::vector<std::string> files;
 };
 
