@@ -100,6 +100,37 @@ py::list analyse_scales(DoubleArray values, const std::vector<int>& scales, int 
   return out;
 }
 
+// Returns (status, message, windows): windows a list of (first, last, rows),
+// rows one dict per scale as analyse_scales gives them; empty unless the
+// status is ok.
+py::tuple analyse_windows(DoubleArray values, const std::vector<int>& scales, double window, double step,
+                          int sampling_freq, int trend_order, int fit, bool backward, bool median, int gaps,
+                          unsigned jobs, int surrogates, bool iaaft, int bootstrap, double level, std::uint64_t seed) {
+  if (values.ndim() != 1) throw py::value_error("the series must be one-dimensional");
+  nongauss::ScanSettings settings;
+  settings.scales = scales;
+  settings.options = make_options(1, sampling_freq, trend_order, fit, backward, median, gaps);
+  settings.jobs = jobs < 1 ? 1 : jobs;
+  settings.surrogates = surrogates;
+  settings.surrogate_kind = iaaft ? nongauss::SurrogateKind::iaaft : nongauss::SurrogateKind::phase;
+  settings.bootstrap = bootstrap;
+  settings.level = level;
+  settings.seed = seed;
+  const std::span<const double> span(values.data(), static_cast<std::size_t>(values.shape(0)));
+  nongauss::WindowScan scan;
+  {
+    py::gil_scoped_release released;
+    scan = nongauss::analyse_windows(span, settings, nongauss::WindowSettings{window, step});
+  }
+  py::list windows;
+  for (const nongauss::WindowRows& w : scan.windows) {
+    py::list rows;
+    for (const nongauss::Result& r : w.rows) rows.append(result_dict(r));
+    windows.append(py::make_tuple(w.first, w.last, rows));
+  }
+  return py::make_tuple(nongauss::status_name(scan.status), scan.message, windows);
+}
+
 // One dict per scale: status, message, W, K, lambda, lambda2, and for an ok
 // row the bins as arrays x, count, density, mixture, gaussian.
 py::list increment_densities(DoubleArray values, const std::vector<int>& scales, int sampling_freq, int trend_order,
@@ -203,6 +234,10 @@ PYBIND11_MODULE(_core, m) {
         py::arg("sampling_freq"), py::arg("trend_order"), py::arg("fit"), py::arg("backward"), py::arg("median"),
         py::arg("gaps"), py::arg("jobs"), py::arg("surrogates"), py::arg("iaaft"), py::arg("bootstrap"), py::arg("level"),
         py::arg("seed"));
+  m.def("analyse_windows", &analyse_windows, py::arg("values").noconvert(), py::arg("scales"), py::arg("window"),
+        py::arg("step"), py::arg("sampling_freq"), py::arg("trend_order"), py::arg("fit"), py::arg("backward"),
+        py::arg("median"), py::arg("gaps"), py::arg("jobs"), py::arg("surrogates"), py::arg("iaaft"),
+        py::arg("bootstrap"), py::arg("level"), py::arg("seed"));
   m.def("increment_densities", &increment_densities, py::arg("values").noconvert(), py::arg("scales"),
         py::arg("sampling_freq"), py::arg("trend_order"), py::arg("fit"), py::arg("backward"), py::arg("median"),
         py::arg("gaps"));
