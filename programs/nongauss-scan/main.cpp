@@ -19,6 +19,7 @@
 #include "density_plot.h"
 #include "nongauss/nongauss.h"
 #include "failure_lines.h"
+#include "heat_map.h"
 #include "plot.h"
 #include "progress_bar.h"
 #include "scan_options.h"
@@ -373,7 +374,11 @@ int main(int argc, char** argv) {
       ok = false;
     }
     const PlotSettings look{options.plot_width, options.plot_height, options.plot_dpi, options.level, options.iaaft};
-    if (!write_failed && !options.plot_file.empty() && !plot_scan(options.plot_file, rows, look, error)) {
+    auto draw = [&] {
+      return options.window > 0.0 ? plot_windows(options.plot_file, rows, look, error)
+                                  : plot_scan(options.plot_file, rows, look, error);
+    };
+    if (!write_failed && !options.plot_file.empty() && !draw()) {
       std::fprintf(stderr, "%s: plot: %s\n", tool, error.c_str());
       ok = false;
     }
