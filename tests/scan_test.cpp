@@ -1497,5 +1497,60 @@ TEST(ScanWindows, BadWindowOptionsExitWithAMessageAndTheUsage) {
   EXPECT_NE(r.err.find("fewer than the 10 of one window"), std::string::npos) << r.err;
 }
 
+// The heat map of windows: its labels stay text, the caption says what the
+// hatching means with the level and the kind of surrogates, one panel per
+// file titled by its label; a PNG has the size asked for.
+TEST(ScanPlot, WindowHeatMapLabelsAndCaption) {
+  PlotDir dir;
+  const std::string series = make_series(Shape::heavy_tailed, 2000, 89);
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<std::string> files;
+    std::vector<std::string> present, absent;
+  };
+  const std::vector<Case> cases = {
+      {{}, {"s01/rr.txt", "s02/rr.txt"}, {"s01/rr\n", "s02/rr\n", "window centre (sample)\n"}, {"hatched"}},
+      {{"--surrogates", "9"},
+       {"x.txt"},
+       {"x\n", "hatched: λ not above 90% of phase surrogates (p_value > 0.1)\n"},
+       {}},
+      {{"--surrogates", "5", "--surrogate-kind", "iaaft", "--level", "0.8", "-f", "4", "--window", "100"},
+       {"a.txt"},
+       {"hatched: λ not above 80% of IAAFT surrogates (p_value > 0.2)\n", "window centre (sample / f, the unit of W)\n"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--scales", "1:50", "--per-decade", "5", "--window", "400", "--step", "100"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const std::string svg = dir.path() + "/map.svg";
+    args.insert(args.end(), {"--plot", svg});
+    for (const std::string& f : c.files) args.push_back(dir.write(f, series));
+    SCOPED_TRACE(::testing::PrintToString(args));
+    ToolResult r = run_scan(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string texts = svg_texts(slurp(svg));
+    for (const std::string& label : {std::string("scale W\n"), std::string("non-Gaussianity parameter λ\n"),
+                                     std::string("1\n"), std::string("10\n")})
+      EXPECT_NE(texts.find(label), std::string::npos) << label << " in\n" << texts;
+    for (const std::string& label : c.present)
+      EXPECT_NE(texts.find(label), std::string::npos) << label << " in\n" << texts;
+    for (const std::string& label : c.absent)
+      EXPECT_EQ(texts.find(label), std::string::npos) << label << " in\n" << texts;
+  }
+  const std::string png = dir.path() + "/map.png";
+  ToolResult r = run_scan({"--scales", "1,10", "--window", "500", "--plot", png, "--plot-size", "1200x900",
+                           dir.write("b.txt", series)});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string bytes = slurp(png);
+  ASSERT_GT(bytes.size(), 60u);
+  EXPECT_EQ(big_endian(bytes, 16), 1200u);
+  EXPECT_EQ(big_endian(bytes, 20), 900u);
+  // No window has a value: the table comes, and the plot says why it is
+  // missing.
+  r = run_scan({"--scales", "600", "--window", "500", "--plot", png, dir.path() + "/b.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("plot: no row has a value to plot"), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace nongauss
