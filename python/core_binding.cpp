@@ -75,20 +75,27 @@ py::dict analyse(DoubleArray values, int scale, int sampling_freq, int trend_ord
   return result_dict(r);
 }
 
-py::list analyse_scales(DoubleArray values, const std::vector<int>& scales, int sampling_freq, int trend_order,
-                        int fit, bool backward, bool median, int gaps, unsigned jobs, int surrogates,
-                        bool iaaft, int bootstrap, double level, std::uint64_t seed) {
-  if (values.ndim() != 1) throw py::value_error("the series must be one-dimensional");
+nongauss::ScanSettings scan_settings(const std::vector<int>& scales, int sampling_freq, int trend_order, int fit,
+                                     bool backward, bool median, int gaps, unsigned jobs, int surrogates, bool iaaft,
+                                     int bootstrap, double level, std::uint64_t seed) {
   nongauss::ScanSettings settings;
   settings.scales = scales;
   settings.options = make_options(1, sampling_freq, trend_order, fit, backward, median, gaps);
   settings.jobs = jobs < 1 ? 1 : jobs;
   settings.surrogates = surrogates;
-  settings.surrogate_kind =
-      iaaft ? nongauss::SurrogateKind::iaaft : nongauss::SurrogateKind::phase;
+  settings.surrogate_kind = iaaft ? nongauss::SurrogateKind::iaaft : nongauss::SurrogateKind::phase;
   settings.bootstrap = bootstrap;
   settings.level = level;
   settings.seed = seed;
+  return settings;
+}
+
+py::list analyse_scales(DoubleArray values, const std::vector<int>& scales, int sampling_freq, int trend_order,
+                        int fit, bool backward, bool median, int gaps, unsigned jobs, int surrogates,
+                        bool iaaft, int bootstrap, double level, std::uint64_t seed) {
+  if (values.ndim() != 1) throw py::value_error("the series must be one-dimensional");
+  const nongauss::ScanSettings settings = scan_settings(scales, sampling_freq, trend_order, fit, backward, median,
+                                                        gaps, jobs, surrogates, iaaft, bootstrap, level, seed);
   const std::span<const double> span(values.data(), static_cast<std::size_t>(values.shape(0)));
   std::vector<nongauss::Result> rows;
   {
@@ -107,15 +114,8 @@ py::tuple analyse_windows(DoubleArray values, const std::vector<int>& scales, do
                           int sampling_freq, int trend_order, int fit, bool backward, bool median, int gaps,
                           unsigned jobs, int surrogates, bool iaaft, int bootstrap, double level, std::uint64_t seed) {
   if (values.ndim() != 1) throw py::value_error("the series must be one-dimensional");
-  nongauss::ScanSettings settings;
-  settings.scales = scales;
-  settings.options = make_options(1, sampling_freq, trend_order, fit, backward, median, gaps);
-  settings.jobs = jobs < 1 ? 1 : jobs;
-  settings.surrogates = surrogates;
-  settings.surrogate_kind = iaaft ? nongauss::SurrogateKind::iaaft : nongauss::SurrogateKind::phase;
-  settings.bootstrap = bootstrap;
-  settings.level = level;
-  settings.seed = seed;
+  const nongauss::ScanSettings settings = scan_settings(scales, sampling_freq, trend_order, fit, backward, median,
+                                                        gaps, jobs, surrogates, iaaft, bootstrap, level, seed);
   const std::span<const double> span(values.data(), static_cast<std::size_t>(values.shape(0)));
   nongauss::WindowScan scan;
   {

@@ -707,6 +707,16 @@ std::string svg_texts(const std::string& svg) {
   return texts;
 }
 
+// The texts of a scan's picture: the axis labels, the ticks 1 and 10 of W,
+// and the given labels present or absent.
+void expect_texts(const std::string& texts, const std::vector<std::string>& present,
+                  const std::vector<std::string>& absent) {
+  std::vector<std::string> wanted = {"scale W\n", "non-Gaussianity parameter λ\n", "1\n", "10\n"};
+  wanted.insert(wanted.end(), present.begin(), present.end());
+  for (const std::string& label : wanted) EXPECT_NE(texts.find(label), std::string::npos) << label << " in\n" << texts;
+  for (const std::string& label : absent) EXPECT_EQ(texts.find(label), std::string::npos) << label << " in\n" << texts;
+}
+
 // A temporary folder for files whose names a test chooses; removed with
 // everything in it when the object dies.
 class PlotDir {
@@ -804,14 +814,7 @@ TEST(ScanPlot, SvgKeepsItsLabelsAsText) {
     SCOPED_TRACE(::testing::PrintToString(args));
     ToolResult r = run_scan(args);
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string texts = svg_texts(slurp(svg));
-    for (const std::string& label : {std::string("scale W"), std::string("non-Gaussianity parameter λ"),
-                                     std::string("1\n"), std::string("10\n")})
-      EXPECT_NE(texts.find(label), std::string::npos) << label << " in\n" << texts;
-    for (const std::string& label : c.present)
-      EXPECT_NE(texts.find(label), std::string::npos) << label << " in\n" << texts;
-    for (const std::string& label : c.absent)
-      EXPECT_EQ(texts.find(label), std::string::npos) << label << " in\n" << texts;
+    expect_texts(svg_texts(slurp(svg)), c.present, c.absent);
   }
 }
 
@@ -1528,14 +1531,7 @@ TEST(ScanPlot, WindowHeatMapLabelsAndCaption) {
     SCOPED_TRACE(::testing::PrintToString(args));
     ToolResult r = run_scan(args);
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string texts = svg_texts(slurp(svg));
-    for (const std::string& label : {std::string("scale W\n"), std::string("non-Gaussianity parameter λ\n"),
-                                     std::string("1\n"), std::string("10\n")})
-      EXPECT_NE(texts.find(label), std::string::npos) << label << " in\n" << texts;
-    for (const std::string& label : c.present)
-      EXPECT_NE(texts.find(label), std::string::npos) << label << " in\n" << texts;
-    for (const std::string& label : c.absent)
-      EXPECT_EQ(texts.find(label), std::string::npos) << label << " in\n" << texts;
+    expect_texts(svg_texts(slurp(svg)), c.present, c.absent);
   }
   const std::string png = dir.path() + "/map.png";
   ToolResult r = run_scan({"--scales", "1,10", "--window", "500", "--plot", png, "--plot-size", "1200x900",

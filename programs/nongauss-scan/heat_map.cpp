@@ -148,13 +148,7 @@ bool plot_windows(const std::string& path, const std::vector<ScanRow>& rows, con
     error = "no row has a value to plot";
     return false;
   }
-  // PLplot ends the process when it cannot open its output: check first.
-  if (std::FILE* probe = std::fopen(path.c_str(), "wb")) {
-    std::fclose(probe);
-  } else {
-    error = "cannot write " + path + ": " + std::generic_category().message(errno);
-    return false;
-  }
+  if (!picture_writable(path, error)) return false;
   double lambda_max = 0.0;
   bool marked = false, null_levels = false;
   for (const ScanRow& r : rows) null_levels = null_levels || (r.status == Status::ok && !std::isnan(r.p_value));

@@ -28,6 +28,16 @@ std::string band_legend(double level, bool iaaft) {
   return std::string(percent) + (iaaft ? " of IAAFT surrogates" : " of phase surrogates");
 }
 
+bool picture_writable(const std::string& path, std::string& error) {
+  std::FILE* probe = std::fopen(path.c_str(), "wb");
+  if (probe == nullptr) {
+    error = "cannot write " + path + ": " + std::generic_category().message(errno);
+    return false;
+  }
+  std::fclose(probe);
+  return true;
+}
+
 std::string plplot_text(const std::string& text) {
   std::string out;
   for (char c : text) {
@@ -390,13 +400,7 @@ bool plot_scan(const std::string& path, const std::vector<ScanRow>& rows, const 
     for (std::size_t i = 0; i < n; ++i)
       for (PLFLT& x : curves[i].log_w) x += step * (static_cast<double>(i) - 0.5 * static_cast<double>(n - 1));
   }
-  // PLplot ends the process when it cannot open its output: check first.
-  if (std::FILE* probe = std::fopen(path.c_str(), "wb")) {
-    std::fclose(probe);
-  } else {
-    error = "cannot write " + path + ": " + std::generic_category().message(errno);
-    return false;
-  }
+  if (!picture_writable(path, error)) return false;
 
   Frame frame{curves[0].log_w[0], curves[0].log_w[0], 0.0};
   for (const Curve& c : curves) {

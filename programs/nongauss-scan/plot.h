@@ -39,6 +39,11 @@ bool plot_scan(const std::string& path, const std::vector<ScanRow>& rows, const 
 std::string interval_legend(double level);
 std::string band_legend(double level, bool iaaft);
 
+// Whether `path` can be written, checked before PLplot opens it (PLplot
+// ends the process when it cannot); false with "cannot write PATH: REASON"
+// in `error`.
+bool picture_writable(const std::string& path, std::string& error);
+
 // `text` for PLplot, which reads '#' as the start of an escape sequence:
 // each '#' doubled.
 std::string plplot_text(const std::string& text);
