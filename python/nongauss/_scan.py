@@ -98,7 +98,8 @@ def scan_settings(
 def table_columns(settings: Mapping[str, Any], windows: bool = False) -> list[str]:
     """The columns of ``nongauss-scan``'s table for these settings (with
     ``start`` and ``end`` for windows)."""
-    columns = ["file", *(["start", "end"] if windows else []), "W", "f", "n", "K", "zeros", "missing", "segments", "mu3", "lambda", "lambda2"]
+    columns = ["file", *(["start", "end"] if windows else []),
+               "W", "f", "n", "K", "zeros", "missing", "segments", "mu3", "lambda", "lambda2"]
     if settings["surrogates"] > 0:
         columns += ["null_median", "null_hi", "p_value"]
     if settings["bootstrap"] > 0:
