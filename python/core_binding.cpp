@@ -83,8 +83,7 @@ nongauss::ScanSettings scan_settings(const std::vector<int>& scales, int samplin
   settings.options = make_options(1, sampling_freq, trend_order, fit, backward, median, gaps);
   settings.jobs = jobs < 1 ? 1 : jobs;
   settings.surrogates = surrogates;
-  settings.surrogate_kind =
-      iaaft ? nongauss::SurrogateKind::iaaft : nongauss::SurrogateKind::phase;
+  settings.surrogate_kind = iaaft ? nongauss::SurrogateKind::iaaft : nongauss::SurrogateKind::phase;
   settings.bootstrap = bootstrap;
   settings.level = level;
   settings.seed = seed;
@@ -150,6 +149,40 @@ py::dict fit_cascade_slope(const std::vector<int>& scales, const std::vector<dou
   std::vector<nongauss::Status> status;
   for (bool good : ok) status.push_back(good ? nongauss::Status::ok : nongauss::Status::numerical_failure);
   return slope_dict(nongauss::fit_cascade_slope(scales, lambda2, status, nongauss::FitScales{fit_min, fit_max}));
+}
+
+// Returns (status, message, windows): windows a list of (first, last, rows,
+// slope), rows one dict per scale as analyse_scales gives them, slope the
+// window's cascade slope over [fit_min, fit_max] when fit_min > 0 (None
+// otherwise); empty unless the status is ok.
+py::tuple analyse_windows(DoubleArray values, const std::vector<int>& scales, double window, double step,
+                          int sampling_freq, int trend_order, int fit, bool backward, bool median, int gaps,
+                          unsigned jobs, int surrogates, bool iaaft, int bootstrap, double level, std::uint64_t seed,
+                          int fit_min, int fit_max) {
+  if (values.ndim() != 1) throw py::value_error("the series must be one-dimensional");
+  const nongauss::ScanSettings settings = scan_settings(scales, sampling_freq, trend_order, fit, backward, median,
+                                                        gaps, jobs, surrogates, iaaft, bootstrap, level, seed);
+  const std::span<const double> span(values.data(), static_cast<std::size_t>(values.shape(0)));
+  nongauss::WindowScan scan;
+  std::vector<nongauss::SlopeFit> slopes;
+  {
+    py::gil_scoped_release released;
+    scan = nongauss::analyse_windows(span, settings, nongauss::WindowSettings{window, step});
+    if (fit_min > 0)
+      for (const nongauss::WindowRows& w : scan.windows)
+        slopes.push_back(nongauss::cascade_slope(
+            span.subspan(static_cast<std::size_t>(w.first - 1), static_cast<std::size_t>(w.last - w.first + 1)),
+            settings, w.rows, nongauss::FitScales{fit_min, fit_max}));
+  }
+  py::list windows;
+  for (std::size_t i = 0; i < scan.windows.size(); ++i) {
+    const nongauss::WindowRows& w = scan.windows[i];
+    py::list rows;
+    for (const nongauss::Result& r : w.rows) rows.append(result_dict(r));
+    windows.append(py::make_tuple(w.first, w.last, rows,
+                                  slopes.empty() ? py::object(py::none()) : py::object(slope_dict(slopes[i]))));
+  }
+  return py::make_tuple(nongauss::status_name(scan.status), scan.message, windows);
 }
 
 // One dict per scale: status, message, W, K, lambda, lambda2, and for an ok
@@ -261,6 +294,10 @@ PYBIND11_MODULE(_core, m) {
         py::arg("level"), py::arg("seed"), py::arg("fit_min"), py::arg("fit_max"));
   m.def("fit_cascade_slope", &fit_cascade_slope, py::arg("scales"), py::arg("lambda2"), py::arg("ok"),
         py::arg("fit_min"), py::arg("fit_max"));
+  m.def("analyse_windows", &analyse_windows, py::arg("values").noconvert(), py::arg("scales"), py::arg("window"),
+        py::arg("step"), py::arg("sampling_freq"), py::arg("trend_order"), py::arg("fit"), py::arg("backward"),
+        py::arg("median"), py::arg("gaps"), py::arg("jobs"), py::arg("surrogates"), py::arg("iaaft"),
+        py::arg("bootstrap"), py::arg("level"), py::arg("seed"), py::arg("fit_min") = 0, py::arg("fit_max") = 0);
   m.def("increment_densities", &increment_densities, py::arg("values").noconvert(), py::arg("scales"),
         py::arg("sampling_freq"), py::arg("trend_order"), py::arg("fit"), py::arg("backward"), py::arg("median"),
         py::arg("gaps"));

@@ -397,6 +397,43 @@ TEST(ScanSummary, SameBytesWhateverTheJobsAndAFailedFitSaysWhy) {
   EXPECT_EQ(failed[1][9], "1 ok scale in 5..9: the slope needs 2");
 }
 
+// With windows, one summary row per window, each the summary of a file
+// holding just that window's values: the fit and its interval alike.
+TEST(ScanSummary, EachWindowsRowIsTheSummaryOfItsValuesAsAFile) {
+  const std::vector<double> series = walk(6144, 9);
+  TempFile whole(exact_text(series)), summary("", ".tsv"), one("", ".tsv");
+  const std::vector<std::string> options = {"--scales", "2:128", "--per-decade", "3", "--bootstrap", "49",
+                                            "--fit-scales", "2:64"};
+  std::vector<std::string> args = options;
+  for (const std::string& extra : {std::string("--window"), std::string("2048"), std::string("--step"),
+                                   std::string("2048"), std::string("--summary"), summary.path(), whole.path()})
+    args.push_back(extra);
+  const ToolResult r = run_scan(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto rows = fields(read_text(summary.path()), '\t');
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"file", "start", "end", "scales_used", "W_min", "W_max", "beta", "a",
+                                               "beta_lo", "beta_hi", "status", "message"}));
+  for (std::size_t w = 0; w < 3; ++w) {
+    const std::vector<std::string>& row = rows[1 + w];
+    ASSERT_EQ(row.size(), 12u);
+    EXPECT_EQ(row[1], std::to_string(1 + 2048 * w));
+    EXPECT_EQ(row[2], std::to_string(2048 * (w + 1)));
+    const std::vector<double> values(series.begin() + static_cast<std::ptrdiff_t>(2048 * w),
+                                     series.begin() + static_cast<std::ptrdiff_t>(2048 * (w + 1)));
+    TempFile part(exact_text(values));
+    std::vector<std::string> alone = options;
+    for (const std::string& extra : {std::string("--summary"), one.path(), part.path()}) alone.push_back(extra);
+    ASSERT_EQ(run_scan(alone).status, 0);
+    const auto expected = fields(read_text(one.path()), '\t');
+    ASSERT_EQ(expected.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(row.begin() + 3, row.end()),
+              std::vector<std::string>(expected[1].begin() + 1, expected[1].end()))
+        << "window " << w;
+    EXPECT_NE(row[8], "NA");
+  }
+}
+
 TEST(ScanSummary, BadOptionsExitWithAMessage) {
   TempFile a(exact_text(walk(1000, 5)));
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {

@@ -707,6 +707,16 @@ std::string svg_texts(const std::string& svg) {
   return texts;
 }
 
+// The texts of a scan's picture: the axis labels, the ticks 1 and 10 of W,
+// and the given labels present or absent.
+void expect_texts(const std::string& texts, const std::vector<std::string>& present,
+                  const std::vector<std::string>& absent) {
+  std::vector<std::string> wanted = {"scale W\n", "non-Gaussianity parameter λ\n", "1\n", "10\n"};
+  wanted.insert(wanted.end(), present.begin(), present.end());
+  for (const std::string& label : wanted) EXPECT_NE(texts.find(label), std::string::npos) << label << " in\n" << texts;
+  for (const std::string& label : absent) EXPECT_EQ(texts.find(label), std::string::npos) << label << " in\n" << texts;
+}
+
 // A temporary folder for files whose names a test chooses; removed with
 // everything in it when the object dies.
 class PlotDir {
@@ -804,14 +814,7 @@ TEST(ScanPlot, SvgKeepsItsLabelsAsText) {
     SCOPED_TRACE(::testing::PrintToString(args));
     ToolResult r = run_scan(args);
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string texts = svg_texts(slurp(svg));
-    for (const std::string& label : {std::string("scale W"), std::string("non-Gaussianity parameter λ"),
-                                     std::string("1\n"), std::string("10\n")})
-      EXPECT_NE(texts.find(label), std::string::npos) << label << " in\n" << texts;
-    for (const std::string& label : c.present)
-      EXPECT_NE(texts.find(label), std::string::npos) << label << " in\n" << texts;
-    for (const std::string& label : c.absent)
-      EXPECT_EQ(texts.find(label), std::string::npos) << label << " in\n" << texts;
+    expect_texts(svg_texts(slurp(svg)), c.present, c.absent);
   }
 }
 
@@ -1340,6 +1343,209 @@ TEST(ScanZeros, MedianCentringOfTheDaxSeriesGivesEveryScale) {
     EXPECT_EQ(row[kMu3], tool.mu3);
     EXPECT_EQ(row[kLambda], tool.lambda);
   }
+}
+
+
+// Lines first..last (from 1) of a text of one value a line.
+std::string lines_of(const std::string& text, std::int64_t first, std::int64_t last) {
+  std::istringstream in(text);
+  std::string line, out;
+  for (std::int64_t k = 1; std::getline(in, line) && k <= last; ++k)
+    if (k >= first) out += line + "\n";
+  return out;
+}
+
+// A row without its file, start and end: what a scan of the window's values
+// as a file of their own must give.
+Row without_place(const Row& row) { return Row(row.begin() + 3, row.end()); }
+
+TEST(ScanWindows, EachWindowsRowsAreTheScanOfItsValuesWrittenAsAFile) {
+  std::string gapped = make_series(Shape::heavy_tailed, 1300, 81);
+  gapped.replace(gapped.find('\n', 500) + 1, 0, "nan\n");
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> options;
+    std::int64_t length, step;  // in samples
+  };
+  const Case cases[] = {
+      {"plain, tiling", make_series(Shape::heavy_tailed, 1300, 82), {"--window", "400"}, 400, 400},
+      {"surrogates, bootstrap, detrended",
+       make_series(Shape::drifting_walk, 1300, 83),
+       {"--window", "500", "--step", "250", "-d", "1", "--surrogates", "9", "--bootstrap", "19", "--seed", "5"},
+       500, 250},
+      {"iaaft, median, f = 2",
+       make_series(Shape::heavy_tailed, 1300, 84),
+       {"-f", "2", "--window", "150", "--step", "100.5", "-c", "--surrogates", "5", "--surrogate-kind", "iaaft"},
+       300, 201},
+      {"gaps split", gapped, {"--window", "600", "--step", "300", "--gaps", "split", "--bootstrap", "9"}, 600, 300},
+      {"gaps fail", gapped, {"--window", "600", "--step", "300", "--surrogates", "3"}, 600, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFile file(c.text);
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"--scales", "1,3,20,250", "--jobs", "2", file.path()});
+    const ToolResult r = run_scan(args);
+    const Table t = parse_any_table(r.out);
+    ASSERT_GE(t.header.size(), 3u);
+    EXPECT_EQ(Row(t.header.begin(), t.header.begin() + 4), (Row{"file", "start", "end", "W"}));
+    const std::int64_t lines = std::count(c.text.begin(), c.text.end(), '\n');
+    const std::int64_t windows = (lines - c.length) / c.step + 1;
+    ASSERT_EQ(t.rows.size(), static_cast<std::size_t>(windows) * 4);
+    for (std::int64_t k = 0; k < windows; ++k) {
+      const std::int64_t first = 1 + k * c.step, last = first + c.length - 1;
+      SCOPED_TRACE("window " + std::to_string(first) + "-" + std::to_string(last));
+      TempFile part(lines_of(c.text, first, last));
+      std::vector<std::string> alone;
+      for (std::size_t i = 0; i < c.options.size(); ++i) {
+        if (c.options[i] == "--window" || c.options[i] == "--step")
+          ++i;
+        else
+          alone.push_back(c.options[i]);
+      }
+      alone.insert(alone.end(), {"--scales", "1,3,20,250", part.path()});
+      const Table one = parse_any_table(run_scan(alone).out);
+      ASSERT_EQ(one.rows.size(), 4u);
+      for (std::size_t j = 0; j < 4; ++j) {
+        const Row& row = t.rows[static_cast<std::size_t>(k) * 4 + j];
+        EXPECT_EQ(row[0], file.path());
+        EXPECT_EQ(row[1], std::to_string(first));
+        EXPECT_EQ(row[2], std::to_string(last));
+        EXPECT_EQ(without_place(row), Row(one.rows[j].begin() + 1, one.rows[j].end()));
+      }
+    }
+  }
+}
+
+TEST(ScanWindows, RowsInFileWindowAndScaleOrderTheSameForAnyJobs) {
+  TempFile a(make_series(Shape::heavy_tailed, 700, 85)), b(make_series(Shape::gaussian, 450, 86));
+  for (const char* format : {"tsv", "csv"}) {
+    std::string first;
+    for (const char* jobs : {"1", "2", "5"}) {
+      const ToolResult r = run_scan({"--scales", "2,1,8", "--window", "200", "--step", "125", "--surrogates", "5",
+                                     "--bootstrap", "9", "--format", format, "--jobs", jobs, a.path(), b.path()});
+      EXPECT_EQ(r.status, 0) << r.err;
+      if (first.empty()) {
+        first = r.out;
+        continue;
+      }
+      EXPECT_EQ(r.out, first) << format << ", --jobs " << jobs;
+    }
+    const char sep = std::string(format) == "csv" ? ',' : '\t';
+    std::istringstream in(first);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line.substr(0, 15), std::string("file") + sep + "start" + sep + "end" + sep);
+    std::vector<std::string> keys;
+    while (std::getline(in, line)) {
+      const Row row = split(line, sep);
+      keys.push_back((row[0] == a.path() ? "a " : "b ") + row[1] + "-" + row[2] + " W" + row[3]);
+    }
+    // 700 samples: windows at 1, 126, 251, 376, 501 (626 would end past
+    // 700); 450: at 1, 126 and 251.
+    std::vector<std::string> want;
+    for (const char* window : {"a 1-200", "a 126-325", "a 251-450", "a 376-575", "a 501-700", "b 1-200", "b 126-325", "b 251-450"})
+      for (const char* w : {" W1", " W2", " W8"}) want.push_back(std::string(window) + w);
+    EXPECT_EQ(keys, want);
+  }
+}
+
+TEST(ScanWindows, FilesWithoutAWindowAndFailedRowsAreReportedOncePerStatus) {
+  TempFile longer(make_series(Shape::gaussian, 600, 87)), shorter(make_series(Shape::gaussian, 150, 88));
+  const ToolResult r = run_scan({"--scales", "1,150,300", "--window", "200", shorter.path(), longer.path()});
+  EXPECT_EQ(r.status, 1);
+  const Table t = parse_any_table(r.out);
+  ASSERT_EQ(t.rows.size(), 3u + 3 * 3);
+  EXPECT_EQ(Row(t.rows[0].begin(), t.rows[0].begin() + 4), (Row{shorter.path(), "NA", "NA", "1"}));
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(t.column("status")[k], "too_short");
+  EXPECT_EQ(t.column("status")[3], "ok");
+  EXPECT_EQ(t.column("status")[5], "too_short");
+  EXPECT_EQ(r.err, "nongauss-scan: " + shorter.path() + ": the series has 150 samples, fewer than the 200 of one window\n" +
+                       "nongauss-scan: " + longer.path() + ": W = 300: the series has 200 samples, fewer than the 300 " +
+                       "that n = 300 needs (samples 1-200), in 3 of 3 windows\n");
+}
+
+TEST(ScanWindows, BadWindowOptionsExitWithAMessageAndTheUsage) {
+  TempFile file("1 2 3 4 5 6\n");
+  struct Case {
+    std::vector<std::string> options;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--window", "0"}, "the window 0 must be a positive number"},
+      {{"--window", "-4"}, "the window -4 must be a positive number"},
+      {{"--window", "nan"}, "the window nan must be a positive number"},
+      {{"--window", "ten"}, "--window takes a number, not 'ten'"},
+      {{"--window", ""}, "--window takes a number, not ''"},
+      {{"--window", "2.5"}, "the window 2.5 times f = 1 is 2.5 samples, not a whole number"},
+      {{"--window", "10", "--step", "0"}, "the step 0 must be a positive number"},
+      {{"--window", "10", "--step", "1.5", "-f", "3"}, "the step 1.5 times f = 3 is 4.5 samples, not a whole number"},
+      {{"--window", "3e9"}, "the window 3000000000 times f = 1 exceeds 2147483647 samples"},
+      {{"--step", "5"}, "--step needs --window"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"--scales", "1", file.path()});
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const ToolResult r = run_scan(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "nongauss-scan: " + c.message);
+    EXPECT_NE(r.err.find("Usage: nongauss-scan"), std::string::npos);
+  }
+  // A whole number of samples from a fraction of W: 2.5 * 4 = 10.
+  const ToolResult r = run_scan({"--scales", "1", "-f", "4", "--window", "2.5", "--step", "0.25", file.path()});
+  EXPECT_EQ(r.status, 1);  // six values hold no window of ten
+  EXPECT_NE(r.err.find("fewer than the 10 of one window"), std::string::npos) << r.err;
+}
+
+// The heat map of windows: its labels stay text, the caption says what the
+// hatching means with the level and the kind of surrogates, one panel per
+// file titled by its label; a PNG has the size asked for.
+TEST(ScanPlot, WindowHeatMapLabelsAndCaption) {
+  PlotDir dir;
+  const std::string series = make_series(Shape::heavy_tailed, 2000, 89);
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<std::string> files;
+    std::vector<std::string> present, absent;
+  };
+  const std::vector<Case> cases = {
+      {{}, {"s01/rr.txt", "s02/rr.txt"}, {"s01/rr\n", "s02/rr\n", "window centre (sample)\n"}, {"hatched"}},
+      {{"--surrogates", "9"},
+       {"x.txt"},
+       {"x\n", "hatched: λ not above 90% of phase surrogates (p_value > 0.1)\n"},
+       {}},
+      {{"--surrogates", "5", "--surrogate-kind", "iaaft", "--level", "0.8", "-f", "4", "--window", "100"},
+       {"a.txt"},
+       {"hatched: λ not above 80% of IAAFT surrogates (p_value > 0.2)\n", "window centre (sample / f, the unit of W)\n"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--scales", "1:50", "--per-decade", "5", "--window", "400", "--step", "100"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const std::string svg = dir.path() + "/map.svg";
+    args.insert(args.end(), {"--plot", svg});
+    for (const std::string& f : c.files) args.push_back(dir.write(f, series));
+    SCOPED_TRACE(::testing::PrintToString(args));
+    ToolResult r = run_scan(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    expect_texts(svg_texts(slurp(svg)), c.present, c.absent);
+  }
+  const std::string png = dir.path() + "/map.png";
+  ToolResult r = run_scan({"--scales", "1,10", "--window", "500", "--plot", png, "--plot-size", "1200x900",
+                           dir.write("b.txt", series)});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string bytes = slurp(png);
+  ASSERT_GT(bytes.size(), 60u);
+  EXPECT_EQ(big_endian(bytes, 16), 1200u);
+  EXPECT_EQ(big_endian(bytes, 20), 900u);
+  // No window has a value: the table comes, and the plot says why it is
+  // missing.
+  r = run_scan({"--scales", "600", "--window", "500", "--plot", png, dir.path() + "/b.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("plot: no row has a value to plot"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -320,6 +320,55 @@ struct ScanSettings {
 // invalid_option rows, each with a message.
 std::vector<Result> analyse_scales(std::span<const double> series, const ScanSettings& settings);
 
+// Sliding windows: a series cut into windows of L * f samples whose
+// starts are S * f samples apart (L and S in the unit of W, f the
+// sampling frequency of the options), each analysed as a series of its own.
+struct WindowSettings {
+  double length = 0.0;  // L, in the unit of W; L * f must be a whole number of samples
+  double step = 0.0;    // S, likewise (S = L: windows that tile the series without overlap)
+};
+
+// Where the windows of a series lie. A window has exactly L * f samples:
+// the samples after the last whole window are left out.
+struct WindowLayout {
+  // invalid_option when L or S is not positive and finite, when L * f or
+  // S * f is not a whole number (to 1e-9 relative) or exceeds 2147483647;
+  // no_data for an empty series; too_short when the series is shorter than
+  // one window (count 0). Each with a message.
+  Status status = Status::ok;
+  std::string message;
+  std::int64_t length = 0;  // L * f samples
+  std::int64_t step = 0;    // S * f samples
+  std::int64_t count = 0;   // windows: (N - L * f) / (S * f) + 1, rounded down
+};
+WindowLayout window_layout(std::size_t series_length, const WindowSettings& windows, int sampling_freq);
+
+// The rows of one window: samples first..last of the series (counted from
+// 1, both included), one row per scale as analyse_scales gives them for
+// those values.
+struct WindowRows {
+  std::int64_t first = 0;
+  std::int64_t last = 0;
+  std::vector<Result> rows;
+};
+
+struct WindowScan {
+  Status status = Status::ok;  // window_layout's status; windows is empty unless ok
+  std::string message;
+  std::vector<WindowRows> windows;  // in series order
+};
+
+// analyse_scales on every window of the series, with the same settings:
+// each window's rows are bit for bit those of analyse_scales on that
+// window's values alone (its own mean removed, its own gaps under
+// options.gaps, its surrogates and resamples drawn from the seed, the
+// scale and its values, whatever its place or the other windows), for any
+// settings.jobs. The windows run on settings.jobs threads, each holding
+// one window's buffers at a time; settings.step_done is called as
+// analyse_scales calls it, for every window.
+WindowScan analyse_windows(std::span<const double> series, const ScanSettings& settings,
+                           const WindowSettings& windows);
+
 // The density of the standardised increments at several scales: the
 // picture of how their tails fatten at small W, against the log-normal
 // scale mixture at each scale's lambda2 (Castaing, Gagne and Hopfinger,

@@ -48,7 +48,7 @@ SummaryRow failed_summary(const std::string& label, Status status, const std::st
   return row;
 }
 
-void write_summary_table(std::FILE* out, const std::vector<SummaryRow>& rows, TableFormat format) {
+void write_summary_table(std::FILE* out, const std::vector<SummaryRow>& rows, TableFormat format, bool windows) {
   const char sep = format == TableFormat::csv ? ',' : '\t';
   auto text = [&](const std::string& s) {
     if (format == TableFormat::csv)
@@ -56,11 +56,19 @@ void write_summary_table(std::FILE* out, const std::vector<SummaryRow>& rows, Ta
     else
       std::fputs(s.c_str(), out);
   };
-  std::fprintf(out, "file%cscales_used%cW_min%cW_max%cbeta%ca%cbeta_lo%cbeta_hi%cstatus%cmessage\n", sep, sep, sep,
-               sep, sep, sep, sep, sep, sep);
+  std::fputs("file", out);
+  if (windows) std::fprintf(out, "%cstart%cend", sep, sep);
+  std::fprintf(out, "%cscales_used%cW_min%cW_max%cbeta%ca%cbeta_lo%cbeta_hi%cstatus%cmessage\n", sep, sep, sep, sep,
+               sep, sep, sep, sep, sep);
   for (const SummaryRow& row : rows) {
     const SlopeFit& f = row.fit;
     text(row.label);
+    if (windows) {
+      if (row.start > 0)
+        std::fprintf(out, "%c%lld%c%lld", sep, static_cast<long long>(row.start), sep, static_cast<long long>(row.end));
+      else
+        std::fprintf(out, "%cNA%cNA", sep, sep);
+    }
     std::fprintf(out, "%c%d", sep, f.scales_used);
     if (f.scales_used > 0)
       std::fprintf(out, "%c%d%c%d", sep, f.scale_min, sep, f.scale_max);

@@ -1,5 +1,6 @@
 // The cascade slope of nongauss-scan: --summary and --fit-scales.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <span>
 #include <string>
@@ -12,10 +13,13 @@ namespace nongauss {
 
 struct ScanOptions;
 
-// One series' slope: a file's (or a window's: `label` names it).
+// One series' slope: a file's, or a window's of that file (its first and
+// last sample, from 1; 0 when the file was not cut into windows or the file
+// had no window).
 struct SummaryRow {
   std::string label;
   SlopeFit fit;
+  std::int64_t start = 0, end = 0;
 };
 
 // Takes --summary FILE or --fit-scales A:B (two integers, 1 <= A <= B)
@@ -36,10 +40,11 @@ SummaryRow summarise_series(const std::string& label, std::span<const double> va
 SummaryRow failed_summary(const std::string& label, Status status, const std::string& message);
 
 // The summary table: a header, then a row per series, in `format`:
-//   file scales_used W_min W_max beta a beta_lo beta_hi status message
+//   file [start end] scales_used W_min W_max beta a beta_lo beta_hi status message
+// start and end with `windows` (NA for a file that had no window)
 // beta, a and the interval with 17 significant digits (they read back as
 // the same doubles), NA where not computed; W_min and W_max NA when no
 // scale was used; message empty when there is nothing to say.
-void write_summary_table(std::FILE* out, const std::vector<SummaryRow>& rows, TableFormat format);
+void write_summary_table(std::FILE* out, const std::vector<SummaryRow>& rows, TableFormat format, bool windows);
 
 }  // namespace nongauss

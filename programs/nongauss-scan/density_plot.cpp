@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "file_labels.h"
+#include "plot.h"
 #include "plot_style.h"
 
 namespace nongauss {
@@ -165,13 +166,7 @@ bool plot_densities(const std::string& path, const std::vector<DensityPanel>& pa
     error = "no scale has a density to draw";
     return false;
   }
-  // PLplot ends the process when it cannot open its output: check first.
-  if (std::FILE* probe = std::fopen(path.c_str(), "wb")) {
-    std::fclose(probe);
-  } else {
-    error = "cannot write " + path + ": " + std::generic_category().message(errno);
-    return false;
-  }
+  if (!picture_writable(path, error)) return false;
   const int count = static_cast<int>(drawn.size());
   const int columns = std::min(count, 3);
   const int rows = (count + columns - 1) / columns;

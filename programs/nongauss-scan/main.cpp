@@ -5,7 +5,9 @@
 #include <cstring>
 #include <system_error>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <cstdio>
 #include <new>
 #include <span>
@@ -18,6 +20,7 @@
 #include "density_plot.h"
 #include "nongauss/nongauss.h"
 #include "failure_lines.h"
+#include "heat_map.h"
 #include "plot.h"
 #include "progress_bar.h"
 #include "scan_options.h"
@@ -122,6 +125,120 @@ std::string row_failure_message(const nongauss::ScanRow& row, const nongauss::Re
   return message;
 }
 
+// A file's rows before any analysis: one per scale, with file, W, f and n.
+std::vector<nongauss::ScanRow> scale_rows(const std::string& file, const nongauss::ScanOptions& options) {
+  std::vector<nongauss::ScanRow> rows;
+  for (std::int32_t w : options.scales) {
+    nongauss::ScanRow row;
+    row.file = file;
+    row.scale = w;
+    row.sampling_freq = options.sampling_freq;
+    row.scale_samples = static_cast<std::int64_t>(w) * options.sampling_freq;
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// A row's values from its result.
+void fill_row(nongauss::ScanRow& row, const nongauss::Result& r) {
+  row.status = r.status;
+  row.missing = r.missing;
+  if (r.status != nongauss::Status::ok) return;
+  row.count = r.increments;
+  row.zeros = r.zeros;
+  row.segments = r.segments;
+  row.mu3 = r.mu3;
+  row.lambda = r.lambda;
+  row.lambda2 = r.lambda2;
+  row.null_median = r.null_median;
+  row.null_hi = r.null_hi;
+  row.p_value = r.p_value;
+  row.lambda_lo = r.lambda_lo;
+  row.lambda_hi = r.lambda_hi;
+}
+
+// The rows of a file's windows, in window and W order, from the rows of
+// its scale list (file, W, f, n), and the failure lines: one per status
+// over the scale list, as for a file, each scale's message that of the
+// first window where it failed and the count of such windows; windows
+// refused for their gaps, once.
+std::vector<nongauss::ScanRow> window_rows(const std::string& file, const std::vector<nongauss::ScanRow>& scale_rows,
+                                           const nongauss::WindowScan& scan, std::vector<std::string>& messages) {
+  using namespace nongauss;
+  std::vector<ScanRow> rows;
+  rows.reserve(scan.windows.size() * scale_rows.size());
+  std::vector<RowFailure> failures;
+  std::vector<long> failed_windows;  // per failure: windows failing at that scale with that status
+  std::size_t gap_windows = 0;
+  const WindowRows* first_gaps = nullptr;
+  for (const WindowRows& window : scan.windows) {
+    bool has_gaps = false;
+    for (std::size_t k = 0; k < scale_rows.size(); ++k) {
+      ScanRow row = scale_rows[k];
+      row.start = window.first;
+      row.end = window.last;
+      const Result& r = window.rows[k];
+      fill_row(row, r);
+      if (r.status == Status::gaps) {
+        has_gaps = true;
+      } else if (r.status != Status::ok) {
+        std::size_t at = 0;
+        while (at < failures.size() && !(failures[at].index == k && failures[at].status == r.status)) ++at;
+        if (at == failures.size()) {
+          failures.push_back({k, row.scale, r.status,
+                              row_failure_message(row, r) + " (samples " + std::to_string(window.first) + "-" +
+                                  std::to_string(window.last) + ")"});
+          failed_windows.push_back(0);
+        }
+        ++failed_windows[at];
+      }
+      rows.push_back(std::move(row));
+    }
+    if (has_gaps && gap_windows++ == 0) first_gaps = &window;
+  }
+  if (first_gaps != nullptr) {
+    std::string where;
+    for (const Result& r : first_gaps->rows)
+      if (r.status == Status::gaps) where = r.message;
+    messages.push_back(file + ": " + std::to_string(gap_windows) + " of " + std::to_string(scan.windows.size()) +
+                       " windows hold missing values; in samples " + std::to_string(first_gaps->first) + "-" +
+                       std::to_string(first_gaps->last) + ": " + where +
+                       "; --gaps split cuts the series at the gaps");
+  }
+  for (std::size_t i = 0; i < failures.size(); ++i)
+    failures[i].message += ", in " + std::to_string(failed_windows[i]) + " of " +
+                           std::to_string(scan.windows.size()) + " windows";
+  std::stable_sort(failures.begin(), failures.end(),
+                   [](const RowFailure& a, const RowFailure& b) { return a.index < b.index; });
+  for (std::string& line : failure_lines(file, failures)) messages.push_back(std::move(line));
+  return rows;
+}
+
+// The cascade slope of each of a file's windows, each from the window's
+// values alone, as a file holding them would give it; failed fits reported
+// in one line: the first one's message and how many windows failed.
+void summarise_windows(const std::string& file, std::span<const double> values, const nongauss::ScanSettings& settings,
+                       const nongauss::WindowScan& scan, const nongauss::ScanOptions& options,
+                       std::vector<nongauss::SummaryRow>& summaries, std::vector<std::string>& messages) {
+  using namespace nongauss;
+  std::size_t failed = 0;
+  std::string first_failure;
+  for (const WindowRows& window : scan.windows) {
+    const std::size_t first = static_cast<std::size_t>(window.first - 1);
+    const std::size_t length = static_cast<std::size_t>(window.last - window.first + 1);
+    SummaryRow row = summarise_series(file, values.subspan(first, length), settings, window.rows, options.fit_scales);
+    row.start = window.first;
+    row.end = window.last;
+    if (row.fit.status != Status::ok && failed++ == 0)
+      first_failure = row.fit.message + " (samples " + std::to_string(window.first) + "-" +
+                      std::to_string(window.last) + ")";
+    summaries.push_back(std::move(row));
+  }
+  if (failed > 0)
+    messages.push_back(file + ": summary: " + first_failure + ", in " + std::to_string(failed) + " of " +
+                       std::to_string(scan.windows.size()) + " windows");
+}
+
 // Whether the table so far reached standard output; says why not on
 // standard error. A full disk or a closed pipe must not pass for success.
 bool table_written(nongauss::ProgressBar& bar) {
@@ -147,8 +264,10 @@ bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRo
   const bool null_levels = options.surrogates > 0 || options.bootstrap > 0;
   const long per_file_steps = static_cast<long>(per_file) + options.surrogates +
                               (options.bootstrap > 0 ? static_cast<long>(per_file) : 0);
-  ProgressBar bar(stderr, per_file_steps * static_cast<long>(options.files.size()), isatty(fileno(stderr)) == 1,
-                  null_levels ? "steps" : "rows");
+  // With windows, each file's steps are counted in once it is read.
+  const bool windowed = options.window > 0.0;
+  ProgressBar bar(stderr, windowed ? 0 : per_file_steps * static_cast<long>(options.files.size()),
+                  isatty(fileno(stderr)) == 1, null_levels ? "steps" : "rows");
   std::atomic<long> file_steps{0};
   bool all_ok = true;
   ScanSettings settings;
@@ -174,11 +293,12 @@ bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRo
   DensitySettings density;
   density.scales.assign(options.pdf_scales.begin(), options.pdf_scales.end());
   density.options = settings.options;
-  const TableLayout layout{options.format, options.surrogates > 0, options.bootstrap > 0};
+  const WindowSettings windows{options.window, options.window_step};
+  const TableLayout layout{options.format, options.surrogates > 0, options.bootstrap > 0, windowed};
   write_table_header(stdout, layout);
   for (std::size_t f = 0; f < options.files.size(); ++f) {
     const std::string& file = options.files[f];
-    ScanRow* file_rows = rows.data() + f * per_file;
+    std::vector<ScanRow> file_rows = scale_rows(file, options);
     std::vector<std::string> messages;
     std::vector<RowFailure> failures;
     FileInput input;
@@ -189,9 +309,28 @@ bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRo
     }
     if (input.status != Status::ok) {
       for (std::size_t k = 0; k < per_file; ++k) file_rows[k].status = input.status;
+      if (windowed) bar.add_total(per_file_steps);
       bar.advance(per_file_steps);
       messages.push_back(input.message);
       if (!options.summary_file.empty()) summaries.push_back(failed_summary(file, input.status, input.message));
+    } else if (windowed) {
+      const WindowLayout where = window_layout(input.values().size(), windows, options.sampling_freq);
+      const long steps = per_file_steps * std::max<long>(where.count, 1);
+      bar.add_total(steps);
+      file_steps = 0;
+      const WindowScan scan = analyse_windows(input.values(), settings, windows);
+      if (density_panel_wanted(options)) panels.push_back({file, increment_densities(input.values(), density)});
+      if (file_steps < steps) bar.advance(steps - file_steps);
+      if (scan.status != Status::ok) {
+        for (ScanRow& row : file_rows) row.status = scan.status;
+        messages.push_back(file + ": " + scan.message);
+        if (!options.summary_file.empty()) summaries.push_back(failed_summary(file, scan.status, scan.message));
+      } else {
+        file_rows = window_rows(file, file_rows, scan, messages);
+        if (!options.summary_file.empty()) summarise_windows(file, input.values(), settings, scan, options, summaries,
+                                                             messages);
+      }
+      input = FileInput{};
     } else {
       file_steps = 0;
       const std::vector<Result> results = analyse_scales(input.values(), settings);
@@ -202,24 +341,11 @@ bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRo
       for (std::size_t k = 0; k < per_file; ++k) {
         ScanRow& row = file_rows[k];
         const Result& r = results[k];
-        row.status = r.status;
-        row.missing = r.missing;
-        if (r.status == Status::ok) {
-          row.count = r.increments;
-          row.zeros = r.zeros;
-          row.segments = r.segments;
-          row.mu3 = r.mu3;
-          row.lambda = r.lambda;
-          row.lambda2 = r.lambda2;
-          row.null_median = r.null_median;
-          row.null_hi = r.null_hi;
-          row.p_value = r.p_value;
-          row.lambda_lo = r.lambda_lo;
-          row.lambda_hi = r.lambda_hi;
-        } else if (r.status == Status::gaps) {
+        fill_row(row, r);
+        if (r.status == Status::gaps) {
           if (!gaps_reported) messages.push_back(gaps_failure_message(file, input, r));
           gaps_reported = true;
-        } else {
+        } else if (r.status != Status::ok) {
           failures.push_back({k, row.scale, r.status, row_failure_message(row, r)});
         }
       }
@@ -236,7 +362,8 @@ bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRo
       bar.clear();
       for (const std::string& m : messages) std::fprintf(stderr, "%s: %s\n", tool, m.c_str());
     }
-    for (std::size_t k = 0; k < per_file; ++k) write_table_row(stdout, file_rows[k], layout);
+    for (const ScanRow& row : file_rows) write_table_row(stdout, row, layout);
+    rows.insert(rows.end(), std::make_move_iterator(file_rows.begin()), std::make_move_iterator(file_rows.end()));
     if (!table_written(bar)) {
       write_failed = true;
       return false;
@@ -267,22 +394,13 @@ int main(int argc, char** argv) {
   }
   try {
     std::vector<ScanRow> rows;
-    for (const std::string& file : options.files)
-      for (std::int32_t w : options.scales) {
-        ScanRow row;
-        row.file = file;
-        row.scale = w;
-        row.sampling_freq = options.sampling_freq;
-        row.scale_samples = static_cast<std::int64_t>(w) * options.sampling_freq;
-        rows.push_back(row);
-      }
     std::vector<DensityPanel> panels;
     std::vector<SummaryRow> summaries;
     bool write_failed = false;
     bool ok = run_scan(options, rows, panels, summaries, write_failed);
     if (!write_failed && !options.summary_file.empty()) {
       std::FILE* out = std::fopen(options.summary_file.c_str(), "w");
-      if (out != nullptr) write_summary_table(out, summaries, options.format);
+      if (out != nullptr) write_summary_table(out, summaries, options.format, options.window > 0.0);
       if (out == nullptr || std::ferror(out) != 0 || std::fclose(out) != 0) {
         std::fprintf(stderr, "%s: summary: cannot write %s: %s\n", tool, options.summary_file.c_str(),
                      std::generic_category().message(errno).c_str());
@@ -303,7 +421,11 @@ int main(int argc, char** argv) {
       ok = false;
     }
     const PlotSettings look{options.plot_width, options.plot_height, options.plot_dpi, options.level, options.iaaft};
-    if (!write_failed && !options.plot_file.empty() && !plot_scan(options.plot_file, rows, look, error)) {
+    auto draw = [&] {
+      return options.window > 0.0 ? plot_windows(options.plot_file, rows, look, error)
+                                  : plot_scan(options.plot_file, rows, look, error);
+    };
+    if (!write_failed && !options.plot_file.empty() && !draw()) {
       std::fprintf(stderr, "%s: plot: %s\n", tool, error.c_str());
       ok = false;
     }

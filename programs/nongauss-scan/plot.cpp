@@ -28,6 +28,70 @@ std::string band_legend(double level, bool iaaft) {
   return std::string(percent) + (iaaft ? " of IAAFT surrogates" : " of phase surrogates");
 }
 
+bool picture_writable(const std::string& path, std::string& error) {
+  std::FILE* probe = std::fopen(path.c_str(), "wb");
+  if (probe == nullptr) {
+    error = "cannot write " + path + ": " + std::generic_category().message(errno);
+    return false;
+  }
+  std::fclose(probe);
+  return true;
+}
+
+std::string plplot_text(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    out += c;
+    if (c == '#') out += '#';
+  }
+  return out;
+}
+
+// cairo records no resolution in a PNG: a pHYs chunk after the IHDR chunk,
+// which always comes first, tells programs the picture's size in inches.
+namespace {
+
+std::uint32_t png_crc(const unsigned char* bytes, std::size_t n) {
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < n; ++i) {
+    c ^= bytes[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+
+}  // namespace
+
+bool record_png_resolution(const std::string& path, int dpi, std::string& error) {
+  std::string bytes;
+  if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
+    char buffer[65536];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.append(buffer, got);
+    std::fclose(in);
+  }
+  constexpr std::size_t ihdr_end = 8 + 4 + 4 + 13 + 4;  // signature, length, type, data, CRC
+  if (bytes.size() < ihdr_end || bytes.compare(12, 4, "IHDR") != 0) {
+    error = "cannot write " + path + ": the PNG came out incomplete";
+    return false;
+  }
+  const auto per_metre = static_cast<std::uint32_t>(std::lround(dpi / 0.0254));
+  unsigned char chunk[4 + 4 + 9 + 4] = {0, 0, 0, 9, 'p', 'H', 'Y', 's'};
+  for (int k = 0; k < 2; ++k)
+    for (int b = 0; b < 4; ++b) chunk[8 + 4 * k + b] = static_cast<unsigned char>(per_metre >> (24 - 8 * b));
+  chunk[16] = 1;  // unit: the metre
+  const std::uint32_t crc = png_crc(chunk + 4, 4 + 9);
+  for (int b = 0; b < 4; ++b) chunk[17 + b] = static_cast<unsigned char>(crc >> (24 - 8 * b));
+  bytes.insert(ihdr_end, reinterpret_cast<const char*>(chunk), sizeof chunk);
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  const bool ok = out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  if (out == nullptr || std::fclose(out) != 0 || !ok) {
+    error = "cannot write " + path + ": " + std::generic_category().message(errno);
+    return false;
+  }
+  return true;
+}
+
 namespace {
 
 struct Curve {
@@ -37,16 +101,6 @@ struct Curve {
   // Not a number where not computed; bars and band only where they are.
   std::vector<PLFLT> lo, hi, null_hi;
 };
-
-// PLplot reads '#' as the start of an escape sequence; "##" is a '#'.
-std::string plplot_text(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    out += c;
-    if (c == '#') out += '#';
-  }
-  return out;
-}
 
 // The files' curves in table order; rows of one file are contiguous. The
 // legend names each by the shortest ending of its path that tells it from
@@ -323,47 +377,6 @@ void draw_legend(const LegendLayout& layout, double centre_x, double top_y, doub
   }
 }
 
-// cairo records no resolution in a PNG: a pHYs chunk after the IHDR chunk,
-// which always comes first, tells programs the picture's size in inches.
-std::uint32_t png_crc(const unsigned char* bytes, std::size_t n) {
-  std::uint32_t c = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < n; ++i) {
-    c ^= bytes[i];
-    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-  }
-  return ~c;
-}
-
-bool record_png_resolution(const std::string& path, int dpi, std::string& error) {
-  std::string bytes;
-  if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
-    char buffer[65536];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.append(buffer, got);
-    std::fclose(in);
-  }
-  constexpr std::size_t ihdr_end = 8 + 4 + 4 + 13 + 4;  // signature, length, type, data, CRC
-  if (bytes.size() < ihdr_end || bytes.compare(12, 4, "IHDR") != 0) {
-    error = "cannot write " + path + ": the PNG came out incomplete";
-    return false;
-  }
-  const auto per_metre = static_cast<std::uint32_t>(std::lround(dpi / 0.0254));
-  unsigned char chunk[4 + 4 + 9 + 4] = {0, 0, 0, 9, 'p', 'H', 'Y', 's'};
-  for (int k = 0; k < 2; ++k)
-    for (int b = 0; b < 4; ++b) chunk[8 + 4 * k + b] = static_cast<unsigned char>(per_metre >> (24 - 8 * b));
-  chunk[16] = 1;  // unit: the metre
-  const std::uint32_t crc = png_crc(chunk + 4, 4 + 9);
-  for (int b = 0; b < 4; ++b) chunk[17 + b] = static_cast<unsigned char>(crc >> (24 - 8 * b));
-  bytes.insert(ihdr_end, reinterpret_cast<const char*>(chunk), sizeof chunk);
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  const bool ok = out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  if (out == nullptr || std::fclose(out) != 0 || !ok) {
-    error = "cannot write " + path + ": " + std::generic_category().message(errno);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool plot_scan(const std::string& path, const std::vector<ScanRow>& rows, const PlotSettings& settings,
@@ -387,13 +400,7 @@ bool plot_scan(const std::string& path, const std::vector<ScanRow>& rows, const 
     for (std::size_t i = 0; i < n; ++i)
       for (PLFLT& x : curves[i].log_w) x += step * (static_cast<double>(i) - 0.5 * static_cast<double>(n - 1));
   }
-  // PLplot ends the process when it cannot open its output: check first.
-  if (std::FILE* probe = std::fopen(path.c_str(), "wb")) {
-    std::fclose(probe);
-  } else {
-    error = "cannot write " + path + ": " + std::generic_category().message(errno);
-    return false;
-  }
+  if (!picture_writable(path, error)) return false;
 
   Frame frame{curves[0].log_w[0], curves[0].log_w[0], 0.0};
   for (const Curve& c : curves) {

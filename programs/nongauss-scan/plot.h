@@ -39,4 +39,18 @@ bool plot_scan(const std::string& path, const std::vector<ScanRow>& rows, const 
 std::string interval_legend(double level);
 std::string band_legend(double level, bool iaaft);
 
+// Whether `path` can be written, checked before PLplot opens it (PLplot
+// ends the process when it cannot); false with "cannot write PATH: REASON"
+// in `error`.
+bool picture_writable(const std::string& path, std::string& error);
+
+// `text` for PLplot, which reads '#' as the start of an escape sequence:
+// each '#' doubled.
+std::string plplot_text(const std::string& text);
+
+// Writes a pHYs chunk of `dpi` into the PNG at `path`, which cairo leaves
+// without one, so that programs know its size in inches. False with a
+// message in `error` when the PNG cannot be read back or written.
+bool record_png_resolution(const std::string& path, int dpi, std::string& error);
+
 }  // namespace nongauss

@@ -36,6 +36,11 @@ void ProgressBar::advance(long count) {
   draw_locked(now);
 }
 
+void ProgressBar::add_total(long count) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  total_ += count;
+}
+
 void ProgressBar::clear() {
   if (!enabled_) return;
   std::lock_guard<std::mutex> lock(mutex_);

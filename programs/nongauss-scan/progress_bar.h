@@ -17,6 +17,10 @@ class ProgressBar {
   // most every tenth of a second, and always for the last row.
   void advance(long count = 1);
 
+  // Counts `count` more units to do, for work whose size is learnt on the
+  // way (the windows of a file once it is read); safe from any thread.
+  void add_total(long count);
+
   // Removes the bar from the screen, so that other lines can be written;
   // the next advance draws it again.
   void clear();

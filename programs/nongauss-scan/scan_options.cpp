@@ -87,6 +87,13 @@ constexpr OptionEntry option_table[] = {
      "                    --bootstrap its interval beta_lo..beta_hi at --level\n"},
     {"--fit-scales", nullptr, true,
      "  --fit-scales A:B  the scales W of the summary's fit (default: every scale)\n"},
+    {"--window", nullptr, true,
+     "  --window L        analyse windows of L*f samples (L in the unit of W) as series\n"
+     "                    of their own: columns start and end (their first and last\n"
+     "                    sample, from 1) follow file; samples after the last whole\n"
+     "                    window are left out; --plot draws a heat map\n"},
+    {"--step", nullptr, true,
+     "  --step S          windows start S*f samples apart (default: L, no overlap)\n"},
     {"--version", nullptr, false, "  --version         the version of nongauss-scan\n"},
     {"-h", "--help", false, "  -h, --help        this text\n"},
 };
@@ -110,14 +117,17 @@ std::string scan_usage(const char* program) {
       "\n"
       "A FILE of - is standard input; gzip files are decompressed, whatever their name.\n"
       "\n"
-      "Columns: file W f n K zeros missing segments mu3 lambda lambda2 [null_median\n"
-      "null_hi p_value] [lambda_lo lambda_hi] status. A failed row has NA for the values\n"
-      "it could not compute and a status other than ok; the exit status is then 1.\n"
+      "Columns: file [start end] W f n K zeros missing segments mu3 lambda lambda2\n"
+      "[null_median null_hi p_value] [lambda_lo lambda_hi] status, in file (window) and W\n"
+      "order. A failed row has NA for the values it could not compute and a status other\n"
+      "than ok; the exit status is then 1. A file shorter than one window gives one\n"
+      "too_short row per scale, start and end NA.\n"
       "\n"
-      "Summary columns: file scales_used W_min W_max beta a beta_lo beta_hi status\n"
-      "message: the fit's ok scales, their smallest and largest W, the slope beta\n"
-      "(positive when lambda2 falls with W), the intercept a, the interval for beta (NA\n"
-      "without --bootstrap), and why a fit failed or its interval is NA.\n";
+      "Summary columns: file [start end] scales_used W_min W_max beta a beta_lo beta_hi\n"
+      "status message, one row per file (window): the fit's ok scales, their smallest\n"
+      "and largest W, the slope beta (positive when lambda2 falls with W), the intercept\n"
+      "a, the interval for beta (NA without --bootstrap), and why a fit failed or its\n"
+      "interval is NA.\n";
   return text;
 }
 
@@ -172,6 +182,18 @@ bool parse_level(const std::string& text, double& level) {
   return true;
 }
 
+// A decimal number, the whole text (--window, --step: the library judges
+// its value).
+bool parse_number(const std::string& text, double& number) {
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size()) return false;
+  number = v;
+  return true;
+}
+
 // A decimal integer from 0 to 2^64 - 1, the whole text.
 bool parse_seed(const std::string& text, std::uint64_t& seed) {
   if (text.empty() || text.size() > 20) return false;
@@ -195,6 +217,7 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
   std::string pdf_scales;
   std::int32_t per_decade = 0;
   bool options_ended = false;
+  bool window_given = false, step_given = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (options_ended || arg.size() < 2 || arg[0] != '-') {
@@ -332,6 +355,12 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
         error = "--level takes a number between 0 and 1 (both excluded), not '" + value + "'";
         return ScanParse::error;
       }
+    } else if (name == "--window" || name == "--step") {
+      if (!parse_number(value, name == "--window" ? o.window : o.window_step)) {
+        error = name + " takes a number, not '" + value + "'";
+        return ScanParse::error;
+      }
+      (name == "--window" ? window_given : step_given) = true;
     } else if (name == "--seed") {
       if (!parse_seed(value, o.seed)) {
         error = "--seed takes an integer from 0 to 18446744073709551615, not '" + value + "'";
@@ -393,6 +422,18 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
   }
   if (!resolve_density_scales(pdf_scales, o, error)) return ScanParse::error;
   if (!check_summary_options(o, error)) return ScanParse::error;
+  if (step_given && !window_given) {
+    error = "--step needs --window";
+    return ScanParse::error;
+  }
+  if (window_given) {
+    if (!step_given) o.window_step = o.window;
+    const WindowLayout layout = window_layout(0, WindowSettings{o.window, o.window_step}, o.sampling_freq);
+    if (layout.status == Status::invalid_option) {
+      error = layout.message;
+      return ScanParse::error;
+    }
+  }
   if (o.files.empty()) {
     error = "no data file given";
     return ScanParse::error;

@@ -44,6 +44,9 @@ struct ScanOptions {
   std::string summary_file;
   FitScales fit_scales;
   bool fit_scales_given = false;
+  // --window L and --step S, in the unit of W (0: no windows; a step of 0
+  // takes L).
+  double window = 0.0, window_step = 0.0;
   std::vector<std::string> files;
 };
 

@@ -19,8 +19,10 @@ void write_csv_field(std::FILE* out, const std::string& text) {
 
 void write_table_header(std::FILE* out, const TableLayout& layout) {
   const char sep = layout.format == TableFormat::csv ? ',' : '\t';
-  std::fprintf(out, "file%cW%cf%cn%cK%czeros%cmissing%csegments%cmu3%clambda%clambda2", sep, sep, sep, sep, sep,
-               sep, sep, sep, sep, sep);
+  std::fputs("file", out);
+  if (layout.windows) std::fprintf(out, "%cstart%cend", sep, sep);
+  std::fprintf(out, "%cW%cf%cn%cK%czeros%cmissing%csegments%cmu3%clambda%clambda2", sep, sep, sep, sep, sep, sep,
+               sep, sep, sep, sep);
   if (layout.surrogates) std::fprintf(out, "%cnull_median%cnull_hi%cp_value", sep, sep, sep);
   if (layout.bootstrap) std::fprintf(out, "%clambda_lo%clambda_hi", sep, sep);
   std::fprintf(out, "%cstatus\n", sep);
@@ -40,6 +42,12 @@ void write_table_row(std::FILE* out, const ScanRow& row, const TableLayout& layo
     write_csv_field(out, row.file);
   else
     std::fputs(row.file.c_str(), out);
+  if (layout.windows) {
+    if (row.start > 0)
+      std::fprintf(out, "%c%lld%c%lld", sep, static_cast<long long>(row.start), sep, static_cast<long long>(row.end));
+    else
+      std::fprintf(out, "%cNA%cNA", sep, sep);
+  }
   std::fprintf(out, "%c%ld%c%ld%c", sep, static_cast<long>(row.scale), sep, static_cast<long>(row.sampling_freq),
                sep);
   if (row.status == Status::scale_overflow)

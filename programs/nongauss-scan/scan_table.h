@@ -11,6 +11,9 @@ namespace nongauss {
 
 struct ScanRow {
   std::string file;
+  // With windows: the window's first and last sample, counted from 1; 0
+  // (NA) when the file gave no window.
+  std::int64_t start = 0, end = 0;
   std::int32_t scale = 1;          // W
   std::int32_t sampling_freq = 1;  // f
   std::int64_t scale_samples = 1;  // n = W * f; beyond 32 bits only with scale_overflow
@@ -34,9 +37,10 @@ struct TableLayout {
   TableFormat format = TableFormat::tsv;
   bool surrogates = false;  // null_median, null_hi, p_value
   bool bootstrap = false;   // lambda_lo, lambda_hi
+  bool windows = false;     // start, end after file
 };
 
-// The header line: the column names file, W, f, n, K, zeros, missing,
+// The header line: the column names file, (start, end with windows,) W, f, n, K, zeros, missing,
 // segments, mu3, lambda, lambda2, then null_median, null_hi, p_value (with surrogates) and
 // lambda_lo, lambda_hi (with the bootstrap), then status.
 void write_table_header(std::FILE* out, const TableLayout& layout);

@@ -15,7 +15,7 @@ read_series
 read_table
     A column of a delimited table (CSV, ...), with NaN at the gaps.
 plot
-    lambda against W, with matplotlib.
+    lambda against W, or the heat map of a scan in windows, with matplotlib.
 pdf_panel
     The density of the standardised increments at several scales.
 plot_pdf_panel

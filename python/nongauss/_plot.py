@@ -93,12 +93,21 @@ def plot(table: pd.DataFrame, ax: Optional[Any] = None) -> Any:
     three, each file gets an Axes of its own, titled by its label, on shared
     axes.
 
+    A table of sliding windows (``scan(..., window=)``, with the columns
+    ``start`` and ``end``) is drawn as nongauss-scan draws it, as a heat
+    map: one Axes per file, stacked, titled by its label; a cell per ok row
+    at the window's centre across (sample, or sample / f) and its W up on a
+    logarithmic axis, coloured by lambda (viridis, from 0 to the largest
+    lambda) with a colour bar; with surrogates, cells whose ``p_value`` is
+    above 1 - level are hatched, and a caption above says so with the level.
+
     Parameters
     ----------
     table : pandas.DataFrame
         A table as ``scan`` or ``distributed.scan_files`` return it.
     ax : matplotlib.axes.Axes or sequence of Axes, optional
-        One Axes to draw every file on (bands outlined only, past three
+        For a heat map, one Axes per file. Otherwise one Axes to draw every
+        file on (bands outlined only, past three
         files), or one Axes per file (small multiples, such as the array
         ``plt.subplots(2, 2, sharex=True, sharey=True)`` returns). Without
         it, a new figure of the default size, with one Axes or, past three
@@ -127,6 +136,10 @@ def plot(table: pd.DataFrame, ax: Optional[Any] = None) -> Any:
     missing = {"file", "W", "lambda", "status"} - set(table.columns)
     if missing:
         raise ValueError(f"table lacks the columns {sorted(missing)}")
+    if "start" in table.columns:
+        from ._heat_map import plot_windows
+
+        return plot_windows(table, ax)
     groups = list(table.groupby("file", sort=False))
     labels = file_labels([str(name) for name, _ in groups])
     curves = []

@@ -96,9 +96,11 @@ def scan_settings(
     }
 
 
-def table_columns(settings: Mapping[str, Any]) -> list[str]:
-    """The columns of ``nongauss-scan``'s table for these settings."""
-    columns = ["file", "W", "f", "n", "K", "zeros", "missing", "segments", "mu3", "lambda", "lambda2"]
+def table_columns(settings: Mapping[str, Any], windows: bool = False) -> list[str]:
+    """The columns of ``nongauss-scan``'s table for these settings (with
+    ``start`` and ``end`` for windows)."""
+    columns = ["file", *(["start", "end"] if windows else []),
+               "W", "f", "n", "K", "zeros", "missing", "segments", "mu3", "lambda", "lambda2"]
     if settings["surrogates"] > 0:
         columns += ["null_median", "null_hi", "p_value"]
     if settings["bootstrap"] > 0:
@@ -135,19 +137,67 @@ def _failed_rows(name: str, scales: list[int], freq: int, status: str) -> list[d
     return rows
 
 
+def window_settings(window: Any, step: Any) -> Optional[tuple[float, float]]:
+    """(L, S) of ``scan``'s windows, None without windows; the step is L
+    when not given. Raises as nongauss-scan refuses ``--window``/``--step``."""
+    if window is None:
+        if step is not None:
+            raise ValueError("step needs window")
+        return None
+    numbers = []
+    for name, value in (("window", window), ("step", window if step is None else step)):
+        if isinstance(value, (bool, np.bool_)) or not isinstance(value, (int, float, np.integer, np.floating)):
+            raise TypeError(f"{name} must be a number, not {type(value).__name__}")
+        numbers.append(float(value))
+    return numbers[0], numbers[1]
+
+
+def check_windows(windows: tuple[float, float], settings: Mapping[str, Any]) -> None:
+    """Raises ValueError with the library's message when the windows are
+    not whole numbers of samples (or not positive)."""
+    status, message, _ = _core.analyse_windows(np.empty(0), [1], windows[0], windows[1], **settings)
+    if status == "invalid_option":
+        raise ValueError(message)
+
+
 def scan_rows(name: str, values: np.ndarray, scales: list[int], settings: Mapping[str, Any],
-              gaps_where: str = "", slopes: Optional[SlopeRecorder] = None) -> list[dict[str, Any]]:
-    """The table rows of one series, one per scale, each with the message
-    of its failure; a series refused for its gaps is reported once, where
-    ``gaps_where`` (from a table) or the library's message says. With
-    ``slopes``, the series' cascade slope is computed with the rows and
-    recorded there."""
-    if slopes is None:
-        results = _core.analyse_scales(values, scales, **settings)
-    else:
-        results, slope = _core.analyse_scales_with_slope(values, scales, **settings, fit_min=slopes.fit_scales[0],
-                                                         fit_max=slopes.fit_scales[1])
-        slopes.add(name, slope)
+              gaps_where: str = "", slopes: Optional[SlopeRecorder] = None,
+              windows: Optional[tuple[float, float]] = None) -> list[dict[str, Any]]:
+    """The table rows of one series, one per scale (and window, with
+    ``windows``), each with the message of its failure; a series refused
+    for its gaps is reported once, where ``gaps_where`` (from a table) or
+    the library's message says. With ``slopes``, the series' (or each
+    window's) cascade slope is computed with the rows and recorded there."""
+    fit = {} if slopes is None else {"fit_min": slopes.fit_scales[0], "fit_max": slopes.fit_scales[1]}
+    if windows is None:
+        if slopes is None:
+            results = _core.analyse_scales(values, scales, **settings)
+        else:
+            results, slope = _core.analyse_scales_with_slope(values, scales, **settings, **fit)
+            slopes.add(name, slope)
+        return result_rows(name, results, scales, settings, gaps_where)
+    status, message, scanned = _core.analyse_windows(values, scales, windows[0], windows[1], **settings, **fit)
+    if status != "ok":
+        rows = _failed_rows(name, scales, max(1, settings["sampling_freq"]), status)
+        rows[0]["message"] = f"{name}: {message}"
+        if slopes is not None:
+            slopes.add_failure(name, status, message)
+        return rows
+    rows = []
+    for first, last, results, slope in scanned:
+        for row in result_rows(name, results, scales, settings, gaps_where, f"{name}: samples {first}-{last}"):
+            row.update(start=first, end=last)
+            rows.append(row)
+        if slopes is not None:
+            slopes.add(name, slope, first, last)
+    return rows
+
+
+def result_rows(name: str, results: list[dict[str, Any]], scales: list[int], settings: Mapping[str, Any],
+                gaps_where: str = "", where: str = "") -> list[dict[str, Any]]:
+    """The table rows of one series' results; ``where`` names the series in
+    messages (its name by default)."""
+    where = where or name
     rows = []
     gaps_reported = False
     for w, r in zip(scales, results):
@@ -166,9 +216,9 @@ def scan_rows(name: str, values: np.ndarray, scales: list[int], settings: Mappin
                 row["n"] = None
                 reason = f"W*f = {w * max(1, settings['sampling_freq'])} exceeds 2147483647"
             if status != "gaps":
-                row["message"] = f"{name}: W = {w}: {reason}"
+                row["message"] = f"{where}: W = {w}: {reason}"
             elif not gaps_reported:
-                row["message"] = f"{name}: {gaps_where or reason}; gaps='split' cuts the series at the gaps"
+                row["message"] = f"{where}: {gaps_where or reason}; gaps='split' cuts the series at the gaps"
                 gaps_reported = True
         rows.append(row)
     return rows
@@ -183,20 +233,22 @@ def _read_failure_message(status: str, message: str, error_number: int) -> str:
     return message.strip() or status
 
 
-def scan_file_rows(path: Any, scales: list[int], settings: Mapping[str, Any],
-                   reading: Mapping[str, Any], slopes: Optional[SlopeRecorder] = None) -> list[dict[str, Any]]:
+def scan_file_rows(path: Any, scales: list[int], settings: Mapping[str, Any], reading: Mapping[str, Any],
+                   slopes: Optional[SlopeRecorder] = None,
+                   windows: Optional[tuple[float, float]] = None) -> list[dict[str, Any]]:
     """The rows of the series in a file, read whole by the plain reader or
     as a table column (``reading``); a file that cannot be read gives one
     failed row per scale (and with ``slopes`` a failed slope)."""
     name = os.fsdecode(os.fspath(path))
-    rows = _scan_file_rows(name, scales, settings, reading, slopes)
+    rows = _scan_file_rows(name, scales, settings, reading, slopes, windows)
     if slopes is not None and not slopes.has(name):
         slopes.add_failure(name, rows[0]["status"], rows[0]["message"])
     return rows
 
 
-def _scan_file_rows(name: str, scales: list[int], settings: Mapping[str, Any],
-                    reading: Mapping[str, Any], slopes: Optional[SlopeRecorder]) -> list[dict[str, Any]]:
+def _scan_file_rows(name: str, scales: list[int], settings: Mapping[str, Any], reading: Mapping[str, Any],
+                    slopes: Optional[SlopeRecorder],
+                    windows: Optional[tuple[float, float]]) -> list[dict[str, Any]]:
     freq = max(1, settings["sampling_freq"])
     if reading["column"] is None:
         plain = read_file(name)
@@ -212,7 +264,7 @@ def _scan_file_rows(name: str, scales: list[int], settings: Mapping[str, Any],
             return rows
         if truncation:
             warnings.warn(f"{name}: {truncation.strip()}", RuntimeWarning, stacklevel=4)
-        return scan_rows(name, values, scales, settings, slopes=slopes)
+        return scan_rows(name, values, scales, settings, slopes=slopes, windows=windows)
     status, message, missing, first_gap_line, values = read_table_file(name, reading["column"], reading["delimiter"])
     if status != "ok":
         rows = _failed_rows(name, scales, freq, status)
@@ -220,7 +272,7 @@ def _scan_file_rows(name: str, scales: list[int], settings: Mapping[str, Any],
         return rows
     gaps_where = (f"{missing} missing value, on line {first_gap_line}" if missing == 1 else
                   f"{missing} missing values, the first on line {first_gap_line}")
-    return scan_rows(name, values, scales, settings, gaps_where, slopes)
+    return scan_rows(name, values, scales, settings, gaps_where, slopes, windows)
 
 
 def rows_table(rows: list[dict[str, Any]], columns: list[str],
@@ -233,10 +285,12 @@ def rows_table(rows: list[dict[str, Any]], columns: list[str],
     messages = [m for m in table.pop("message") if isinstance(m, str) and m]
     table["W"] = table["W"].astype("int64")
     table["f"] = table["f"].astype("int64")
-    for column in ("n", "K", "zeros", "missing", "segments"):
-        table[column] = table[column].astype("Int64")
+    integers = ("start", "end", "n", "K", "zeros", "missing", "segments")
+    for column in integers:
+        if column in table:
+            table[column] = table[column].astype("Int64")
     for column in columns:
-        if column not in ("file", "W", "f", "n", "K", "zeros", "missing", "segments", "status"):
+        if column not in ("file", "W", "f", "status", *integers):
             table[column] = table[column].astype("float64")
     table.attrs["messages"] = messages
     if settings is not None:
@@ -265,6 +319,8 @@ def scan(
     seed: int = DEFAULT_SEED,
     summary: bool = False,
     fit_scales: Optional[tuple[int, int]] = None,
+    window: Optional[float] = None,
+    step: Optional[float] = None,
 ) -> pd.DataFrame:
     """Estimate lambda at many scales: the table of ``nongauss-scan``.
 
@@ -312,12 +368,22 @@ def scan(
     fit_scales : (int, int), optional
         The scales A <= W <= B of that fit (``--fit-scales A:B``); every
         scale by default.
+    window, step : float, optional
+        Sliding windows, as ``nongauss-scan --window L --step S``: windows
+        of ``window * freq`` samples whose starts are ``step * freq``
+        samples apart (``step`` defaults to ``window``: no overlap), each
+        analysed as a series of its own, bit for bit as if its values were
+        a file; the samples after the last whole window are left out. Both
+        must give whole numbers of samples. The rows get the columns
+        ``start`` and ``end`` after ``file`` (the window's first and last
+        sample, from 1); a series shorter than one window gives one
+        ``too_short`` row per scale, ``start`` and ``end`` NA.
 
     Returns
     -------
     pandas.DataFrame
-        One row per series and scale, in the order of the inputs and of
-        ascending W, with ``nongauss-scan``'s columns: ``file``, ``W``,
+        One row per series (and window) and scale, in the order of the
+        inputs (and windows) and of ascending W, with ``nongauss-scan``'s columns: ``file``, ``W``,
         ``f``, ``n``, ``K``, ``zeros``, ``missing`` (values missing in the
         series), ``segments`` (segments that gave increments), ``mu3``,
         ``lambda``, ``lambda2``,
@@ -333,8 +399,9 @@ def scan(
     ------
     TypeError, ValueError
         For arguments as ``estimate`` refuses them, an empty list of scales,
-        a negative count, an unknown ``surrogate_kind`` or a ``level``
-        outside (0, 1). Failures of single rows or files are not raised.
+        a negative count, an unknown ``surrogate_kind``, a ``level``
+        outside (0, 1), or windows that are not a positive whole number of
+        samples. Failures of single rows or files are not raised.
     """
     settings, reading = scan_settings(freq, trend_order, method, backward, median, gaps, column, delimiter, jobs,
                                       surrogates, surrogate_kind, bootstrap, level, seed)
@@ -342,6 +409,9 @@ def scan(
     slopes = SlopeRecorder(fit_scale_range(fit_scales)) if summary else None
     if fit_scales is not None and not summary:
         raise ValueError("fit_scales needs summary=True")
+    windows = window_settings(window, step)
+    if windows is not None:
+        check_windows(windows, settings)
     inputs = _named_series(series)
     # Convert every array before the first computation, so that a bad
     # argument is reported before any work is done.
@@ -350,10 +420,10 @@ def scan(
     rows: list[dict[str, Any]] = []
     for name, item, is_path in prepared:
         if is_path:
-            rows += scan_file_rows(item, w_list, settings, reading, slopes)
+            rows += scan_file_rows(item, w_list, settings, reading, slopes, windows)
         else:
-            rows += scan_rows(name, item, w_list, settings, slopes=slopes)
-    table = rows_table(rows, table_columns(settings), settings)
+            rows += scan_rows(name, item, w_list, settings, slopes=slopes, windows=windows)
+    table = rows_table(rows, table_columns(settings, windows is not None), settings)
     if slopes is not None:
         table.attrs["summary"] = slopes.records
         table.attrs["fit_scales"] = slopes.fit_scales

@@ -36,8 +36,11 @@ class SlopeRecorder:
         self.fit_scales = fit_scales
         self.records: list[dict[str, Any]] = []
 
-    def add(self, name: str, slope: dict[str, Any]) -> None:
-        self.records.append({"file": name, **slope})
+    def add(self, name: str, slope: dict[str, Any], start: Optional[int] = None, end: Optional[int] = None) -> None:
+        record = {"file": name, **slope}
+        if start is not None:
+            record.update(start=start, end=end)
+        self.records.append(record)
 
     def has(self, name: str) -> bool:
         return any(r["file"] == name for r in self.records)
@@ -46,6 +49,13 @@ class SlopeRecorder:
         self.records.append({"file": name, "status": status, "message": message or "", "scales_used": 0,
                              "W_min": 0, "W_max": 0, "beta": math.nan, "a": math.nan, "beta_lo": math.nan,
                              "beta_hi": math.nan})
+
+
+def _series_key(key: tuple[Any, ...]) -> tuple[Any, ...]:
+    """A series' key (file, and a window's start and end) with a missing
+    start or end (a file shorter than one window) as None, so that it
+    matches across NaN, pandas' NA and None."""
+    return tuple(None if k is None or (not isinstance(k, str) and pd.isna(k)) else k for k in key)
 
 
 def summary(table: pd.DataFrame, fit_scales: Optional[tuple[int, int]] = None) -> pd.DataFrame:
@@ -84,15 +94,15 @@ def summary(table: pd.DataFrame, fit_scales: Optional[tuple[int, int]] = None) -
     a_b = fit_scale_range(fit_scales)
     keys = ["file"] + [c for c in ("start", "end") if c in table.columns]
     stored: dict[Any, dict[str, Any]] = {}
-    if table.attrs.get("summary") is not None and tuple(table.attrs.get("fit_scales", ())) == a_b and keys == ["file"]:
-        stored = {r["file"]: r for r in table.attrs["summary"]}
+    if table.attrs.get("summary") is not None and tuple(table.attrs.get("fit_scales", ())) == a_b:
+        stored = {_series_key(tuple(r.get(k) for k in keys)): r for r in table.attrs["summary"]}
     records = []
     by = keys if len(keys) > 1 else keys[0]
     for key, rows in table.groupby(by, sort=False, dropna=False):
         key = key if isinstance(key, tuple) else (key,)
         record = dict(zip(keys, key))
-        if key[0] in stored:
-            fit = stored[key[0]]
+        if _series_key(key) in stored:
+            fit = stored[_series_key(key)]
         else:
             fit = _core.fit_cascade_slope([int(w) for w in rows["W"]],
                                           [float(v) for v in rows["lambda2"]],

@@ -16,7 +16,8 @@ from typing import Any, Optional, Union
 import pandas as pd
 
 from . import __version__
-from ._scan import rows_table, scale_list, scan_file_rows, scan_settings, table_columns
+from ._scan import (check_windows, rows_table, scale_list, scan_file_rows, scan_settings, table_columns,
+                    window_settings)
 
 # Run on every worker before any task: it needs nothing but the standard
 # library, so it runs on a worker whose Python cannot import nongauss, where
@@ -46,13 +47,13 @@ def _check_workers(client: Any) -> None:
                            + "; ".join(other))
 
 
-def _scan_file(path: str, scales: list[int], settings: dict[str, Any],
-               reading: dict[str, Any]) -> tuple[list[dict[str, Any]], list[str]]:
+def _scan_file(path: str, scales: list[int], settings: dict[str, Any], reading: dict[str, Any],
+               windows: Optional[tuple[float, float]] = None) -> tuple[list[dict[str, Any]], list[str]]:
     """The rows of one file, and the warnings given while they were made:
     a warning on a worker would otherwise stay in the worker's log."""
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
-        rows = scan_file_rows(path, scales, settings, reading)
+        rows = scan_file_rows(path, scales, settings, reading, windows=windows)
     return rows, [str(w.message) for w in caught]
 
 
@@ -76,7 +77,8 @@ def scan_files(
         the call and closed afterwards.
     **options
         The keyword arguments of ``scan`` (``freq``, ``trend_order``,
-        ``method``, ``gaps``, ``column``, ``jobs``, ``surrogates``, ...). ``jobs`` is the number of
+        ``method``, ``gaps``, ``column``, ``jobs``, ``surrogates``,
+        ``window``, ``step``, ...). ``jobs`` is the number of
         threads of each task, 1 unless given: a worker runs as many tasks at
         once as it has threads.
 
@@ -97,10 +99,13 @@ def scan_files(
     """
     from dask.distributed import Client, LocalCluster
 
-    unknown = set(options) - set(inspect.signature(scan_settings).parameters)
+    unknown = set(options) - set(inspect.signature(scan_settings).parameters) - {"window", "step"}
     if unknown:
         raise TypeError(f"scan_files() got unknown options {sorted(unknown)}")
+    windows = window_settings(options.pop("window", None), options.pop("step", None))
     settings, reading = scan_settings(**{"jobs": 1, **options})
+    if windows is not None:
+        check_windows(windows, settings)
     w_list = scale_list(scales)
     if isinstance(paths, (str, bytes, os.PathLike)):
         raise TypeError("paths must be a sequence of paths, not a single path")
@@ -110,7 +115,8 @@ def scan_files(
 
     def run(c: Any) -> list[tuple[list[dict[str, Any]], list[str]]]:
         _check_workers(c)
-        futures = c.map(_scan_file, names, scales=w_list, settings=settings, reading=reading, pure=False)
+        futures = c.map(_scan_file, names, scales=w_list, settings=settings, reading=reading, windows=windows,
+                        pure=False)
         return c.gather(futures)
 
     if client is not None:
@@ -120,7 +126,7 @@ def scan_files(
         with LocalCluster(dashboard_address=":0") as cluster, Client(cluster) as own_client:
             per_file = run(own_client)
     rows = [row for file_rows, _ in per_file for row in file_rows]
-    table = rows_table(rows, table_columns(settings), settings)
+    table = rows_table(rows, table_columns(settings, windows is not None), settings)
     notes = [note for _, file_notes in per_file for note in file_notes]
     for note in notes:
         warnings.warn(note, RuntimeWarning, stacklevel=2)

@@ -42,6 +42,16 @@ def test_scan_files_equals_scan(client, series_files):
     assert table.equals(expected)
 
 
+def test_scan_files_in_windows_gives_the_rows_of_nongauss_scan(client, scan_exe, series_files, tmp_path):
+    paths = [str(series_files["dax"]), str(tmp_path / "missing.txt"), str(series_files["sunspot"])]
+    header, rows, _ = tool_table(scan_exe, ["--scales", "1,4,16", "--window", "600", "--step", "250",
+                                            "--surrogates", "5", *paths])
+    table = nongauss.distributed.scan_files(paths, [1, 4, 16], client=client, window=600, step=250, surrogates=5)
+    assert_table_matches(table, header, rows)
+    with pytest.raises(ValueError, match="not a whole number"):
+        nongauss.distributed.scan_files(paths, [1], client=client, window=2.5)
+
+
 def test_warnings_on_the_workers_reach_the_client(series_files, monkeypatch):
     import nongauss._scan
 

@@ -145,3 +145,58 @@ def test_svg_keeps_its_text_as_text(tmp_path):
     for label in ("s01/rr", "s02/rr", "90% interval (moving-block bootstrap)", "scale W",
                   "non-Gaussianity parameter λ"):
         assert label in texts
+
+
+def _windowed(p_values, level=0.9):
+    """Two windows of 100 stepped by 50 at W = 1 and 10, and a failed row."""
+    table = pd.DataFrame({"file": "x/a.txt", "start": [1, 1, 51, 51, 51], "end": [100, 100, 150, 150, 150],
+                          "W": [1, 10, 1, 10, 100], "f": 1, "lambda": [0.5, 0.4, 0.3, 0.2, np.nan],
+                          "p_value": p_values, "status": ["ok", "ok", "ok", "ok", "too_short"]})
+    table.attrs.update(level=level, surrogate_kind="phase")
+    return table
+
+
+def test_heat_map_cells_span_the_step_and_the_midpoints_between_scales():
+    from nongauss._heat_map import heat_map_cells
+
+    cells = heat_map_cells(_windowed([0.1, 0.11, 1.0, 0.01, np.nan]), 0.9)
+    edges = 10.0 ** np.array([-0.5, 0.5, 1.5])
+    want = [(25.5, 75.5, edges[0], edges[1], 0.5, False),  # p on the line 1 - 0.9: not hatched
+            (25.5, 75.5, edges[1], edges[2], 0.4, True),
+            (75.5, 125.5, edges[0], edges[1], 0.3, True),
+            (75.5, 125.5, edges[1], edges[2], 0.2, False)]
+    assert len(cells) == len(want)
+    for got, expected in zip(cells, want):
+        assert got[:4] == pytest.approx(expected[:4], rel=1e-12)
+        assert got[4:] == expected[4:]
+
+
+def test_a_windowed_table_is_a_heat_map_per_file():
+    table = nongauss.scan(EUSTOCK[:2], [1, 2, 5, 10, 20], window=500, step=100, surrogates=9)
+    axes = nongauss.plot(table)
+    figure = axes[0].figure
+    assert len(axes) == 2
+    assert [a.get_title(loc="left") for a in axes] == ["eustock_cac_logret", "eustock_dax_logret"]
+    assert all(a.get_yscale() == "log" for a in axes)
+    assert axes[-1].get_xlabel() == "window centre (sample)"
+    figure.canvas.draw()
+    assert {"1", "10"} <= {t.get_text() for t in axes[0].get_yticklabels()}
+    texts = {t.get_text() for t in figure.findobj(matplotlib.text.Text)}
+    assert {"scale W", "non-Gaussianity parameter λ",
+            "hatched: λ not above 90% of phase surrogates (p_value > 0.1)"} <= texts
+    # A cell per ok row, and a hatched one over each whose p_value is above 0.1.
+    ok = table[(table["file"] == EUSTOCK[0]) & (table["status"] == "ok")]
+    patches = axes[0].patches
+    assert len(patches) == len(ok) + int((ok["p_value"] > 0.1 + 1e-9).sum())
+    assert sum(p.get_hatch() == "///" for p in patches) == int((ok["p_value"] > 0.1 + 1e-9).sum())
+    plt.close(figure)
+
+
+def test_a_heat_map_without_surrogates_has_no_caption():
+    table = nongauss.scan({"a": np.sin(np.arange(900.0)) ** 3}, [1, 3, 10], window=300, freq=2, step=75)
+    axes = nongauss.plot(table)
+    figure = axes[0].figure
+    texts = {t.get_text() for t in figure.findobj(matplotlib.text.Text)}
+    assert not any(t.startswith("hatched") for t in texts)
+    assert axes[0].get_xlabel() == "window centre (sample / f, the unit of W)"
+    plt.close(figure)

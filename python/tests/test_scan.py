@@ -12,7 +12,7 @@ from conftest import EXAMPLES, printed, run
 import nongauss
 
 EUSTOCK = [str(p) for p in sorted(EXAMPLES.glob("eustock_*_logret.txt"))]
-INTEGER_COLUMNS = ("W", "f", "n", "K", "zeros", "missing", "segments")
+INTEGER_COLUMNS = ("start", "end", "W", "f", "n", "K", "zeros", "missing", "segments")
 
 
 def tool_table(scan_exe, args):
@@ -143,4 +143,56 @@ def test_bad_arguments_raise_before_any_work(keywords, error, reason):
     arguments.update(keywords)
     with pytest.raises(error) as failure:
         nongauss.scan(arguments.pop("series"), arguments.pop("scales"), **arguments)
+    assert reason in str(failure.value)
+
+
+WINDOW_CASES = [
+    # (tool options, scan keywords, scales, files by fixture name or path)
+    (["--window", "500", "--step", "200"], {"window": 500, "step": 200}, [1, 4, 30, 600], ["dax", "gauss2000"]),
+    (["--window", "400", "--surrogates", "7", "--bootstrap", "9", "-d", "1", "--seed", "3"],
+     {"window": 400, "surrogates": 7, "bootstrap": 9, "trend_order": 1, "seed": 3}, [2, 16], ["sunspot"]),
+    (["-f", "4", "--window", "62.5", "--step", "100", "-c"], {"freq": 4, "window": 62.5, "step": 100, "median": True},
+     [1, 5], ["rounded", "missing"]),
+    (["--window", "3000"], {"window": 3000}, [1, 2], ["gauss2000", "dax"]),
+]
+
+
+@pytest.mark.parametrize("jobs", [1, 2])
+@pytest.mark.parametrize("args, keywords, scales, files", WINDOW_CASES,
+                         ids=[" ".join(c[0]) for c in WINDOW_CASES])
+def test_windows_give_the_table_of_nongauss_scan(scan_exe, scan_inputs, args, keywords, scales, files, jobs):
+    paths = [scan_inputs.get(f, f) for f in files]
+    header, rows, _ = tool_table(scan_exe, ["--scales", ",".join(map(str, scales)), *args, *paths])
+    table = nongauss.scan(paths, scales, jobs=jobs, **keywords)
+    assert header[:4] == ["file", "start", "end", "W"]
+    assert_table_matches(table, header, rows)
+
+
+def test_a_windows_rows_are_the_scan_of_its_values_alone(series_files):
+    x = np.loadtxt(series_files["sunspot"])
+    options = {"surrogates": 5, "bootstrap": 9, "trend_order": 2}
+    table = nongauss.scan(x, [1, 12, 120], window=1000, step=700, **options)
+    assert table[["start", "end"]].drop_duplicates().values.tolist() == [[1, 1000], [701, 1700], [1401, 2400],
+                                                                       [2101, 3100]]
+    for (start, end), rows in table.groupby(["start", "end"], sort=False):
+        alone = nongauss.scan(x[start - 1:end], [1, 12, 120], **options)
+        pd.testing.assert_frame_equal(rows.drop(columns=["start", "end"]).reset_index(drop=True), alone,
+                                      check_exact=True)
+
+
+@pytest.mark.parametrize(
+    "keywords, error, reason",
+    [
+        ({"window": 0}, ValueError, "the window 0 must be a positive number"),
+        ({"window": 2.5}, ValueError, "the window 2.5 times f = 1 is 2.5 samples, not a whole number"),
+        ({"window": 10, "step": 0}, ValueError, "the step 0 must be a positive number"),
+        ({"window": 10, "step": -1}, ValueError, "the step -1 must be a positive number"),
+        ({"step": 10}, ValueError, "step needs window"),
+        ({"window": "10"}, TypeError, "window must be a number, not str"),
+        ({"window": True}, TypeError, "window must be a number, not bool"),
+    ],
+)
+def test_bad_windows_raise_before_any_work(keywords, error, reason):
+    with pytest.raises(error) as failure:
+        nongauss.scan(np.arange(100.0), [1, 2], **keywords)
     assert reason in str(failure.value)

@@ -37,6 +37,8 @@ def field(value) -> str:
     (["--fit-scales", "2:34"], {"fit_scales": (2, 34)}),
     (["--bootstrap", "99", "--seed", "7", "--level", "0.8"], {"bootstrap": 99, "seed": 7, "level": 0.8}),
     (["--bootstrap", "49", "--fit-scales", "3:3"], {"bootstrap": 49, "fit_scales": (3, 3)}),
+    (["--bootstrap", "49", "--window", "600", "--step", "400"], {"bootstrap": 49, "window": 600, "step": 400}),
+    (["--window", "1500", "--fit-scales", "2:34"], {"window": 1500, "fit_scales": (2, 34)}),
 ])
 def test_summary_is_the_tools_bit_for_bit(scan_exe, tmp_path, tool_args, keywords):
     files = EUSTOCK + [str(tmp_path / "missing.txt")]
