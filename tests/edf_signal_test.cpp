@@ -23,11 +23,19 @@
 #include "input/edf_header.h"
 #include "input/edf_records.h"
 #include "nongauss/nongauss.h"
+#include "support/edf_writer.h"
 
 namespace nongauss {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::digital_sample;
+using testing::discontinuous;
+using testing::file_bytes;
+using testing::with_field;
+using testing::write_bytes;
+using testing::SignalSpec;
+using testing::write_with_edflib;
 
 fs::path scratch_dir() {
   static const fs::path dir = [] {
@@ -47,64 +55,9 @@ const auto* const cleanup = ::testing::AddGlobalTestEnvironment(new ScratchClean
 
 std::string scratch(const std::string& name) { return (scratch_dir() / name).string(); }
 
-std::vector<unsigned char> file_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_bytes(const std::string& path, const std::vector<unsigned char>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 void write_text(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
-}
-
-struct SignalSpec {
-  const char* label;
-  int samples_per_record;
-  double physical_min, physical_max;
-  int digital_min, digital_max;
-  const char* unit;
-};
-
-// The digital sample k of signal s: a stride through the whole digital
-// range, so that every scaling meets both extremes and many values between.
-int digital_sample(const SignalSpec& spec, int s, long k) {
-  const long span = static_cast<long>(spec.digital_max) - spec.digital_min + 1;
-  return static_cast<int>(spec.digital_min + (k * 7919 + s * 31) % span);
-}
-
-// Writes an EDF+ (or BDF+) file through EDFlib: `records` data records of
-// `record_duration` (in EDFlib's 10 us units), the signals' digital
-// samples from digital_sample. EDFlib adds its annotation signal last.
-void write_with_edflib(const std::string& path, const std::vector<SignalSpec>& signals, int records,
-                       int record_duration = 100000, int filetype = EDFLIB_FILETYPE_EDFPLUS) {
-  const int h = edfopen_file_writeonly(path.c_str(), filetype, static_cast<int>(signals.size()));
-  ASSERT_GE(h, 0) << path;
-  ASSERT_EQ(edf_set_datarecord_duration(h, record_duration), 0);
-  ASSERT_EQ(edf_set_startdatetime(h, 2020, 1, 2, 3, 4, 5), 0);
-  for (int s = 0; s < static_cast<int>(signals.size()); ++s) {
-    const SignalSpec& spec = signals[static_cast<std::size_t>(s)];
-    ASSERT_EQ(edf_set_samplefrequency(h, s, spec.samples_per_record), 0);
-    ASSERT_EQ(edf_set_physical_minimum(h, s, spec.physical_min), 0);
-    ASSERT_EQ(edf_set_physical_maximum(h, s, spec.physical_max), 0);
-    ASSERT_EQ(edf_set_digital_minimum(h, s, spec.digital_min), 0);
-    ASSERT_EQ(edf_set_digital_maximum(h, s, spec.digital_max), 0);
-    ASSERT_EQ(edf_set_label(h, s, spec.label), 0);
-    ASSERT_EQ(edf_set_physical_dimension(h, s, spec.unit), 0);
-  }
-  for (int r = 0; r < records; ++r)
-    for (int s = 0; s < static_cast<int>(signals.size()); ++s) {
-      const SignalSpec& spec = signals[static_cast<std::size_t>(s)];
-      std::vector<int> buf(static_cast<std::size_t>(spec.samples_per_record));
-      for (int k = 0; k < spec.samples_per_record; ++k)
-        buf[static_cast<std::size_t>(k)] = digital_sample(spec, s, static_cast<long>(r) * spec.samples_per_record + k);
-      ASSERT_EQ(edfwrite_digital_samples(h, buf.data()), 0);
-    }
-  ASSERT_EQ(edfclose_file(h), 0);
 }
 
 // What EDFlib itself reads for signal `edflib_signal` (annotation signals
@@ -244,13 +197,6 @@ TEST(EdfRead, TheOnlySignalNeedsNoChannel) {
       << several.message;
 }
 
-// The header field at `offset` replaced by `text`, padded with blanks.
-std::vector<unsigned char> with_field(std::vector<unsigned char> bytes, std::size_t offset, std::size_t width,
-                                      const std::string& text) {
-  for (std::size_t i = 0; i < width; ++i) bytes[offset + i] = i < text.size() ? static_cast<unsigned char>(text[i]) : ' ';
-  return bytes;
-}
-
 TEST(EdfRead, BadInputsAreRefusedNamingTheFileAndTheFault) {
   const std::vector<unsigned char> good = file_bytes(holter_file());
   const std::size_t ns = 4;  // three signals and EDFlib's annotations
@@ -337,29 +283,6 @@ TEST(EdfRead, ADirectoryIsRefused) {
   EXPECT_EQ(r.status, Status::cannot_open);
   EXPECT_NE(r.message.find("Is a directory"), std::string::npos) << r.message;
   EXPECT_EQ(read_edf(holter_file(), -1).status, Status::invalid_option);
-}
-
-// The bytes of an EDF+ file written by EDFlib (records of 1 s, signals
-// `signals` then its annotation signal) made EDF+D, with record r's
-// time-keeping annotation saying onset `onsets[r]`.
-std::vector<unsigned char> discontinuous(const std::string& written, const std::vector<SignalSpec>& signals,
-                                         const std::vector<std::string>& onsets) {
-  std::vector<unsigned char> bytes = file_bytes(written);
-  const std::size_t ns = signals.size() + 1;
-  const std::size_t header = 256 * (ns + 1);
-  std::size_t ordinary = 0;
-  for (const SignalSpec& s : signals) ordinary += 2 * static_cast<std::size_t>(s.samples_per_record);
-  const std::size_t record = (bytes.size() - header) / onsets.size();
-  const std::size_t annotation_bytes = record - ordinary;
-  bytes = with_field(bytes, 192, 44, "EDF+D");
-  for (std::size_t r = 0; r < onsets.size(); ++r) {
-    unsigned char* tal = bytes.data() + header + r * record + ordinary;
-    EXPECT_EQ(tal[0], '+');  // EDFlib's own time-keeping annotation is there
-    std::memset(tal, 0, annotation_bytes);
-    const std::string text = onsets[r] + "\x14\x14";
-    std::memcpy(tal, text.data(), text.size());
-  }
-  return bytes;
 }
 
 TEST(EdfRead, DiscontinuousFilesHaveOneNanAtEachGap) {

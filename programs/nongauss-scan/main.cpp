@@ -15,6 +15,7 @@
 
 #include "density_panel.h"
 #include "density_plot.h"
+#include "edf_input.h"
 #include "nongauss/nongauss.h"
 #include "failure_lines.h"
 #include "plot.h"
@@ -64,10 +65,17 @@ struct FileInput {
   nongauss::Status status = nongauss::Status::ok;
   std::string message;  // why not ok, for standard error
   bool from_table = false;
+  bool from_edf = false;
   nongauss::ReadResult plain;
   nongauss::TableResult table;
+  nongauss::EdfInput edf;
 
+  // f of the file's rows: a recording's own, or -f.
+  std::int32_t sampling_freq(const nongauss::ScanOptions& options) const {
+    return from_edf && edf.sampling_freq > 0 ? edf.sampling_freq : options.sampling_freq;
+  }
   std::span<const double> values() const {
+    if (from_edf) return edf.signal.values;
     if (from_table) return table.values;
     return plain.series.values();
   }
@@ -79,6 +87,13 @@ void read_file(const std::string& file, const nongauss::ScanOptions& options, Fi
   // job decompresses while the first parses.
   InputOptions input;
   input.jobs = options.jobs > 1 ? 2 : 1;
+  if (is_edf_file(file)) {
+    in.from_edf = true;
+    in.edf = read_edf_input(file, options);
+    in.status = in.edf.status;
+    in.message = in.edf.message;
+    return;
+  }
   if (options.column.empty()) {
     in.plain = read_series(file, input);
     in.status = in.plain.status;
@@ -183,6 +198,12 @@ bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRo
     if (!input.from_table && !input.plain.truncation.empty()) {
       bar.clear();
       std::fprintf(stderr, "%s: %s: %s\n", tool, file.c_str(), input.plain.truncation.c_str());
+    }
+    // A recording's rows take its own f.
+    settings.options.sampling_freq = density.options.sampling_freq = input.sampling_freq(options);
+    for (std::size_t k = 0; k < per_file; ++k) {
+      file_rows[k].sampling_freq = settings.options.sampling_freq;
+      file_rows[k].scale_samples = std::int64_t{file_rows[k].scale} * settings.options.sampling_freq;
     }
     if (input.status != Status::ok) {
       for (std::size_t k = 0; k < per_file; ++k) file_rows[k].status = input.status;
