@@ -163,3 +163,18 @@ def test_scan_of_edf_files_gives_the_table_of_nongauss_scan(scan_exe, holter, tm
         table = nongauss.scan(paths, scales, **keywords)
         assert_table_matches(table, header, rows)
         assert isinstance(table, pd.DataFrame)
+
+
+def test_scan_files_reads_edf_files_as_scan_does(holter, tmp_path):
+    distributed = pytest.importorskip("distributed")
+    import nongauss.distributed
+
+    other = write_edf(tmp_path / "other.edf", SIGNALS, 200)
+    paths = [holter, other]
+    expected = nongauss.scan(paths, [1, 3, 9], channel="RR")
+    with distributed.LocalCluster(n_workers=1, processes=False, dashboard_address=None) as cluster, \
+            distributed.Client(cluster) as client:
+        table = nongauss.distributed.scan_files(paths, [1, 3, 9], client=client, channel="RR")
+    assert table.equals(expected)
+    assert (table["status"] == "ok").all()
+    assert (table["f"] == 1).all()
