@@ -149,6 +149,22 @@ TEST(EdfRead, BothReadersGiveEdflibsPhysicalValuesBitForBit) {
   }
 }
 
+TEST(EdfRead, PlainEdfIsReadLikeEdfPlus) {
+  // The EDF+ file with its reserved field blanked is a plain EDF file: no
+  // signal is an annotation signal, and EDFlib numbers them all.
+  const std::string plain = scratch("plain.edf");
+  write_bytes(plain, with_field(file_bytes(holter_file()), 192, 44, ""));
+  for (int s = 0; s < 3; ++s) {
+    SCOPED_TRACE(s + 1);
+    const std::vector<double> expected = edflib_values(holter_file(), s);
+    for (EdfReader reader : {EdfReader::edflib, EdfReader::records}) {
+      const EdfResult r = read_edf_with(plain, by_number(s + 1), reader);
+      ASSERT_EQ(r.status, Status::ok) << r.message;
+      EXPECT_TRUE(same_bits(r.values, expected));
+    }
+  }
+}
+
 TEST(EdfRead, RrIntervalsComeOutInTheirUnit) {
   // RR samples of 0..30000 digital over 0..3000 ms: a digital d is d / 10 ms.
   const EdfResult r = read_edf(holter_file(), "RR");
