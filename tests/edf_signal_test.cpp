@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -389,12 +390,23 @@ TEST(EdfRead, EdfPlusDWithoutAnAnnotationSignalIsRefused) {
   EXPECT_NE(r.message.find("without an annotation signal"), std::string::npos) << r.message;
 }
 
+// EDFlib refuses to open a file it has open already: without the reader's
+// lock, threads that read the same file at once would fail in turn. (Only
+// the overlap of the reads can show a missing lock, so this catches one
+// often but not always; with the lock it passes every time.)
 TEST(EdfRead, ManyThreadsReadTheSameFile) {
-  const std::vector<double> expected = edflib_values(holter_file(), 0);
-  std::vector<EdfResult> results(6);
+  const std::string path = scratch("long.edf");
+  write_with_edflib(path, kHolter, 3000);
+  const std::vector<double> expected = edflib_values(path, 0);
+  std::vector<EdfResult> results(8);
+  std::atomic<int> ready{0};
   std::vector<std::thread> threads;
   for (std::size_t t = 0; t < results.size(); ++t)
-    threads.emplace_back([&results, t] { results[t] = read_edf(holter_file(), "ECG II"); });
+    threads.emplace_back([&, t] {
+      ++ready;
+      while (ready.load() < static_cast<int>(results.size())) std::this_thread::yield();
+      results[t] = read_edf(path, "ECG II");
+    });
   for (std::thread& t : threads) t.join();
   for (const EdfResult& r : results) {
     ASSERT_EQ(r.status, Status::ok) << r.message;
