@@ -23,7 +23,7 @@ using testing::discontinuous;
 using testing::exact_text;
 using testing::file_bytes;
 using testing::run_tool;
-using testing::SignalSpec;
+using testing::FixtureSignal;
 using testing::TempFile;
 using testing::ToolResult;
 using testing::write_bytes;
@@ -62,7 +62,7 @@ const auto* const cleanup = ::testing::AddGlobalTestEnvironment(new ScratchClean
 
 std::string path(const std::string& name) { return (scratch_dir() / name).string(); }
 
-const std::vector<SignalSpec> kSignals = {
+const std::vector<FixtureSignal> kSignals = {
     {"ECG", 16, -3.3333, 7.77, -32768, 32767, "mV"},
     {"RR", 1, 300, 2000, 0, 17000, "ms"},
 };
@@ -110,7 +110,7 @@ TEST(EdfScan, AFileHoldingAnEdfHeaderIsReadAsEdfWhateverItsName) {
 
 TEST(EdfScan, DiscontinuitiesAreGapsThatSplitTheSeries) {
   const std::string written = path("continuous.edf"), edf = path("gaps.edf");
-  const std::vector<SignalSpec> signals = {kSignals[1]};
+  const std::vector<FixtureSignal> signals = {kSignals[1]};
   std::vector<std::string> onsets;
   for (int r = 0; r < 200; ++r) onsets.push_back(std::string("+").append(std::to_string(r < 120 ? r : r + 30)));
   write_with_edflib(written, signals, 200);

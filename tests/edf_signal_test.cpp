@@ -35,7 +35,7 @@ using testing::discontinuous;
 using testing::file_bytes;
 using testing::with_field;
 using testing::write_bytes;
-using testing::SignalSpec;
+using testing::FixtureSignal;
 using testing::write_with_edflib;
 
 fs::path scratch_dir() {
@@ -82,7 +82,7 @@ bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
 
 // Three signals of different rates and scalings, as a Holter file might
 // hold them: an ECG, a respiration trace and RR intervals in ms.
-const std::vector<SignalSpec> kHolter = {
+const std::vector<FixtureSignal> kHolter = {
     {"ECG II", 16, -3.3333, 7.77, -32768, 32767, "mV"},
     {"Resp", 4, -0.1, 123.456, -2048, 2047, "a.u."},
     {"RR", 1, 0, 3000, 0, 30000, "ms"},
@@ -100,7 +100,7 @@ std::string holter_file() {
 TEST(EdfRead, BothReadersGiveEdflibsPhysicalValuesBitForBit) {
   struct Case {
     const char* name;
-    std::vector<SignalSpec> signals;
+    std::vector<FixtureSignal> signals;
     int record_duration;  // EDFlib's 10 us units
     int filetype;
     std::vector<double> freqs;
@@ -303,7 +303,7 @@ TEST(EdfRead, ADirectoryIsRefused) {
 }
 
 TEST(EdfRead, DiscontinuousFilesHaveOneNanAtEachGap) {
-  const std::vector<SignalSpec> signals = {{"RR", 2, 0, 3000, 0, 30000, "ms"}, {"X", 1, -1, 1, -100, 100, "uV"}};
+  const std::vector<FixtureSignal> signals = {{"RR", 2, 0, 3000, 0, 30000, "ms"}, {"X", 1, -1, 1, -100, 100, "uV"}};
   const std::string written = scratch("continuous.edf");
   write_with_edflib(written, signals, 5);
   const std::vector<double> all = edflib_values(written, 0);
@@ -352,7 +352,7 @@ TEST(EdfRead, DiscontinuousFilesHaveOneNanAtEachGap) {
 }
 
 TEST(EdfRead, DiscontinuousTimeKeepingThatCannotBeTrustedIsRefused) {
-  const std::vector<SignalSpec> signals = {{"RR", 2, 0, 3000, 0, 30000, "ms"}};
+  const std::vector<FixtureSignal> signals = {{"RR", 2, 0, 3000, 0, 30000, "ms"}};
   const std::string written = scratch("continuous_one.edf");
   write_with_edflib(written, signals, 3);
   struct Case {

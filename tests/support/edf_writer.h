@@ -13,7 +13,7 @@
 
 namespace nongauss::testing {
 
-struct SignalSpec {
+struct FixtureSignal {
   const char* label;
   int samples_per_record;
   double physical_min, physical_max;
@@ -23,36 +23,36 @@ struct SignalSpec {
 
 // The digital sample k of signal s: a stride through the whole digital
 // range, so that every scaling meets both extremes and many values between.
-inline int digital_sample(const SignalSpec& spec, int s, long k) {
-  const long span = static_cast<long>(spec.digital_max) - spec.digital_min + 1;
-  return static_cast<int>(spec.digital_min + (k * 7919 + s * 31) % span);
+inline int digital_sample(const FixtureSignal& signal, int s, long k) {
+  const long span = static_cast<long>(signal.digital_max) - signal.digital_min + 1;
+  return static_cast<int>(signal.digital_min + (k * 7919 + s * 31) % span);
 }
 
 // Writes an EDF+ (or BDF+) file through EDFlib: `records` data records of
 // `record_duration` (in EDFlib's 10 us units), the signals' digital
 // samples from digital_sample. EDFlib adds its annotation signal last.
-inline void write_with_edflib(const std::string& path, const std::vector<SignalSpec>& signals, int records,
+inline void write_with_edflib(const std::string& path, const std::vector<FixtureSignal>& signals, int records,
                        int record_duration = 100000, int filetype = EDFLIB_FILETYPE_EDFPLUS) {
   const int h = edfopen_file_writeonly(path.c_str(), filetype, static_cast<int>(signals.size()));
   ASSERT_GE(h, 0) << path;
   ASSERT_EQ(edf_set_datarecord_duration(h, record_duration), 0);
   ASSERT_EQ(edf_set_startdatetime(h, 2020, 1, 2, 3, 4, 5), 0);
   for (int s = 0; s < static_cast<int>(signals.size()); ++s) {
-    const SignalSpec& spec = signals[static_cast<std::size_t>(s)];
-    ASSERT_EQ(edf_set_samplefrequency(h, s, spec.samples_per_record), 0);
-    ASSERT_EQ(edf_set_physical_minimum(h, s, spec.physical_min), 0);
-    ASSERT_EQ(edf_set_physical_maximum(h, s, spec.physical_max), 0);
-    ASSERT_EQ(edf_set_digital_minimum(h, s, spec.digital_min), 0);
-    ASSERT_EQ(edf_set_digital_maximum(h, s, spec.digital_max), 0);
-    ASSERT_EQ(edf_set_label(h, s, spec.label), 0);
-    ASSERT_EQ(edf_set_physical_dimension(h, s, spec.unit), 0);
+    const FixtureSignal& signal = signals[static_cast<std::size_t>(s)];
+    ASSERT_EQ(edf_set_samplefrequency(h, s, signal.samples_per_record), 0);
+    ASSERT_EQ(edf_set_physical_minimum(h, s, signal.physical_min), 0);
+    ASSERT_EQ(edf_set_physical_maximum(h, s, signal.physical_max), 0);
+    ASSERT_EQ(edf_set_digital_minimum(h, s, signal.digital_min), 0);
+    ASSERT_EQ(edf_set_digital_maximum(h, s, signal.digital_max), 0);
+    ASSERT_EQ(edf_set_label(h, s, signal.label), 0);
+    ASSERT_EQ(edf_set_physical_dimension(h, s, signal.unit), 0);
   }
   for (int r = 0; r < records; ++r)
     for (int s = 0; s < static_cast<int>(signals.size()); ++s) {
-      const SignalSpec& spec = signals[static_cast<std::size_t>(s)];
-      std::vector<int> buf(static_cast<std::size_t>(spec.samples_per_record));
-      for (int k = 0; k < spec.samples_per_record; ++k)
-        buf[static_cast<std::size_t>(k)] = digital_sample(spec, s, static_cast<long>(r) * spec.samples_per_record + k);
+      const FixtureSignal& signal = signals[static_cast<std::size_t>(s)];
+      std::vector<int> buf(static_cast<std::size_t>(signal.samples_per_record));
+      for (int k = 0; k < signal.samples_per_record; ++k)
+        buf[static_cast<std::size_t>(k)] = digital_sample(signal, s, static_cast<long>(r) * signal.samples_per_record + k);
       ASSERT_EQ(edfwrite_digital_samples(h, buf.data()), 0);
     }
   ASSERT_EQ(edfclose_file(h), 0);
@@ -78,13 +78,13 @@ inline std::vector<unsigned char> with_field(std::vector<unsigned char> bytes, s
 // The bytes of an EDF+ file written by EDFlib (records of 1 s, signals
 // `signals` then its annotation signal) made EDF+D, with record r's
 // time-keeping annotation saying onset `onsets[r]`.
-inline std::vector<unsigned char> discontinuous(const std::string& written, const std::vector<SignalSpec>& signals,
+inline std::vector<unsigned char> discontinuous(const std::string& written, const std::vector<FixtureSignal>& signals,
                                          const std::vector<std::string>& onsets) {
   std::vector<unsigned char> bytes = file_bytes(written);
   const std::size_t ns = signals.size() + 1;
   const std::size_t header = 256 * (ns + 1);
   std::size_t ordinary = 0;
-  for (const SignalSpec& s : signals) ordinary += 2 * static_cast<std::size_t>(s.samples_per_record);
+  for (const FixtureSignal& s : signals) ordinary += 2 * static_cast<std::size_t>(s.samples_per_record);
   const std::size_t record = (bytes.size() - header) / onsets.size();
   const std::size_t annotation_bytes = record - ordinary;
   bytes = with_field(bytes, 192, 44, "EDF+D");
