@@ -83,10 +83,6 @@ struct FileInput {
 
 void read_file(const std::string& file, const nongauss::ScanOptions& options, FileInput& in) {
   using namespace nongauss;
-  // "-" is standard input; gzip is read decompressed, by content; a second
-  // job decompresses while the first parses.
-  InputOptions input;
-  input.jobs = options.jobs > 1 ? 2 : 1;
   if (is_edf_file(file)) {
     in.from_edf = true;
     in.edf = read_edf_input(file, options);
@@ -94,6 +90,10 @@ void read_file(const std::string& file, const nongauss::ScanOptions& options, Fi
     in.message = in.edf.message;
     return;
   }
+  // "-" is standard input; gzip is read decompressed, by content; a second
+  // job decompresses while the first parses.
+  InputOptions input;
+  input.jobs = options.jobs > 1 ? 2 : 1;
   if (options.column.empty()) {
     in.plain = read_series(file, input);
     in.status = in.plain.status;
