@@ -2,11 +2,9 @@
 // same values in a text file scanned with the signal's f; EDF+D gaps split
 // like missing values; bad files are reported and the others go on.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -42,25 +40,7 @@ std::vector<std::string> rows_without_file(const std::string& out) {
   return rows;
 }
 
-namespace fs = std::filesystem;
-
-fs::path scratch_dir() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("nongauss_edf_scan_test_" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
-
-// Removes the fixtures when the tests end.
-class ScratchCleanup : public ::testing::Environment {
- public:
-  void TearDown() override { fs::remove_all(scratch_dir()); }
-};
-const auto* const cleanup = ::testing::AddGlobalTestEnvironment(new ScratchCleanup);
-
-std::string path(const std::string& name) { return (scratch_dir() / name).string(); }
+std::string path(const std::string& name) { return testing::scratch(name); }
 
 const std::vector<FixtureSignal> kSignals = {
     {"ECG", 16, -3.3333, 7.77, -32768, 32767, "mV"},

@@ -6,14 +6,12 @@
 
 #include <edflib.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -29,32 +27,15 @@
 namespace nongauss {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::digital_sample;
 using testing::discontinuous;
 using testing::file_bytes;
 using testing::with_field;
 using testing::write_bytes;
 using testing::FixtureSignal;
+using testing::scratch;
+using testing::scratch_dir;
 using testing::write_with_edflib;
-
-fs::path scratch_dir() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("nongauss_edf_test_" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
-
-// Removes the fixtures when the tests end.
-class ScratchCleanup : public ::testing::Environment {
- public:
-  void TearDown() override { fs::remove_all(scratch_dir()); }
-};
-const auto* const cleanup = ::testing::AddGlobalTestEnvironment(new ScratchCleanup);
-
-std::string scratch(const std::string& name) { return (scratch_dir() / name).string(); }
 
 void write_text(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

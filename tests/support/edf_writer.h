@@ -3,15 +3,35 @@
 #pragma once
 #include <edflib.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 namespace nongauss::testing {
+
+// A folder of this test process for its fixtures, removed when the tests end.
+inline std::filesystem::path scratch_dir() {
+  static const std::filesystem::path dir = [] {
+    std::filesystem::path d = std::filesystem::temp_directory_path() / ("nongauss_edf_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+class ScratchCleanup : public ::testing::Environment {
+ public:
+  void TearDown() override { std::filesystem::remove_all(scratch_dir()); }
+};
+inline const auto* const scratch_cleanup = ::testing::AddGlobalTestEnvironment(new ScratchCleanup);
+
+inline std::string scratch(const std::string& name) { return (scratch_dir() / name).string(); }
 
 struct FixtureSignal {
   const char* label;
