@@ -19,8 +19,9 @@ ROOT = Path(__file__).resolve().parent
 # else is: a file added there is picked up without touching this list.
 LIBRARY_FOLDERS = ["lib/numeric", "lib/input", "lib/engine"]
 
-# Libraries the library links against, as for the linker's -l.
-LINK_LIBRARIES: list[str] = ["fftw3", "z", "gsl", "gslcblas"]
+# Libraries the library links against, as for the linker's -l; "edf" is
+# EDFlib (Debian's libedf-dev), which reads EDF files.
+LINK_LIBRARIES: list[str] = ["fftw3", "z", "gsl", "gslcblas", "edf"]
 
 
 def have_isal() -> bool:

@@ -277,6 +277,32 @@ py::tuple read_table(const std::string& path, const Column& column, char delimit
   return py::make_tuple(status, result->message, result->missing, result->first_gap_line, array);
 }
 
+// Signal `channel` (a number from 1, 0 for the only signal, or a label) of
+// an EDF file. Returns (status, message, values, sampling_freq, label,
+// unit, segments), each segment (first, count, onset in seconds), NaN
+// between segments.
+template <class Channel>
+py::tuple read_edf(const std::string& path, const Channel& channel) {
+  auto result = std::make_unique<nongauss::EdfResult>();
+  {
+    py::gil_scoped_release released;
+    *result = nongauss::read_edf(path, channel);
+  }
+  py::list segments;
+  for (const nongauss::EdfSegment& s : result->segments) segments.append(py::make_tuple(s.first, s.count, s.onset));
+  const std::string status = nongauss::status_name(result->status);
+  if (result->values.empty())
+    return py::make_tuple(status, result->message, py::array_t<double>(0), result->sampling_freq, result->label,
+                          result->unit, segments);
+  auto owner = std::make_unique<std::vector<double>>(std::move(result->values));
+  py::capsule capsule(owner.get(), [](void* p) { delete static_cast<std::vector<double>*>(p); });
+  const std::vector<double>& values = *owner.release();
+  py::array_t<double> array({static_cast<py::ssize_t>(values.size())}, {static_cast<py::ssize_t>(sizeof(double))},
+                            values.data(), capsule);
+  return py::make_tuple(status, result->message, array, result->sampling_freq, result->label, result->unit,
+                        segments);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
@@ -304,6 +330,9 @@ PYBIND11_MODULE(_core, m) {
   m.def("read_series", &read_series, py::arg("path"));
   m.def("read_table", &read_table<int>, py::arg("path"), py::arg("column"), py::arg("delimiter"));
   m.def("read_table", &read_table<std::string>, py::arg("path"), py::arg("column"), py::arg("delimiter"));
+  m.def("read_edf", &read_edf<int>, py::arg("path"), py::arg("channel"));
+  m.def("read_edf", &read_edf<std::string>, py::arg("path"), py::arg("channel"));
+  m.def("is_edf_file", &nongauss::is_edf_file, py::arg("path"));
   const nongauss::ScanSettings defaults;
   m.attr("DEFAULT_SEED") = defaults.seed;
   m.attr("DEFAULT_LEVEL") = defaults.level;

@@ -457,4 +457,48 @@ SlopeFit fit_cascade_slope(std::span<const int> scales, std::span<const double> 
 SlopeFit cascade_slope(std::span<const double> series, const ScanSettings& settings,
                        std::span<const Result> rows, FitScales range = {});
 
+// One signal of an EDF, EDF+ or BDF file.
+struct EdfSegment {
+  std::size_t first = 0;  // its first value's position in EdfResult::values
+  std::size_t count = 0;  // its values
+  double onset = 0.0;     // seconds from the start of the file's first data record
+};
+
+struct EdfResult {
+  // ok, cannot_open, parse_error (not an EDF file, a damaged header or
+  // time-keeping), read_error (a truncated data record, a failed read),
+  // invalid_option (a channel the file does not have, or an annotation
+  // signal), no_data (no data record) or numerical_failure (memory)
+  Status status = Status::ok;
+  std::string message;  // names the file and what is wrong; empty when ok
+  // The physical values of the signal, as EDFlib computes them from the
+  // digital samples. In an EDF+D (discontinuous) file, one NaN stands
+  // between two data records where the second does not start where the
+  // first ends, so that GapPolicy::split cuts the series there.
+  std::vector<double> values;
+  double sampling_freq = 0.0;  // samples per data record / record duration, in Hz
+  std::string label;           // the signal's label, without its padding blanks
+  std::string unit;            // its physical dimension ("uV", "ms", ...)
+  // The runs of contiguous values between the gaps, in order: value
+  // first + i of a segment is at time onset + i / sampling_freq. One
+  // segment without gaps.
+  std::vector<EdfSegment> segments;
+};
+
+// Reads one signal. `channel` is its label (compared without the label's
+// padding blanks) or its position among the file's signals counted from 1,
+// annotation signals included; 0 asks for the file's only signal that is
+// not an annotation signal (with more, invalid_option and a message listing
+// them). EDF, EDF+C and BDF files are read through EDFlib, EDF+D files from
+// the published format; reads are serialised, as EDFlib's open and close
+// are not thread-safe and it refuses a file it already has open.
+EdfResult read_edf(const std::string& path, int channel = 0);
+EdfResult read_edf(const std::string& path, const std::string& channel);
+
+// Whether `path` is for the EDF reader: a name ending in .edf or .bdf (in
+// any case), or a regular file starting with a plausible EDF header (the
+// version "0" padded with blanks, a start date and time, and a header size
+// that matches its signal count; a text of numbers never has these).
+bool is_edf_file(const std::string& path);
+
 }  // namespace nongauss

@@ -18,6 +18,7 @@
 #include "cascade_summary.h"
 #include "density_panel.h"
 #include "density_plot.h"
+#include "edf_input.h"
 #include "nongauss/nongauss.h"
 #include "failure_lines.h"
 #include "heat_map.h"
@@ -68,10 +69,17 @@ struct FileInput {
   nongauss::Status status = nongauss::Status::ok;
   std::string message;  // why not ok, for standard error
   bool from_table = false;
+  bool from_edf = false;
   nongauss::ReadResult plain;
   nongauss::TableResult table;
+  nongauss::EdfInput edf;
 
+  // f of the file's rows: a recording's own, or -f.
+  std::int32_t sampling_freq(const nongauss::ScanOptions& options) const {
+    return from_edf && edf.sampling_freq > 0 ? edf.sampling_freq : options.sampling_freq;
+  }
   std::span<const double> values() const {
+    if (from_edf) return edf.signal.values;
     if (from_table) return table.values;
     return plain.series.values();
   }
@@ -79,6 +87,13 @@ struct FileInput {
 
 void read_file(const std::string& file, const nongauss::ScanOptions& options, FileInput& in) {
   using namespace nongauss;
+  if (is_edf_file(file)) {
+    in.from_edf = true;
+    in.edf = read_edf_input(file, options);
+    in.status = in.edf.status;
+    in.message = in.edf.message;
+    return;
+  }
   // "-" is standard input; gzip is read decompressed, by content; a second
   // job decompresses while the first parses.
   InputOptions input;
@@ -307,6 +322,12 @@ bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRo
       bar.clear();
       std::fprintf(stderr, "%s: %s: %s\n", tool, file.c_str(), input.plain.truncation.c_str());
     }
+    // A recording's rows take its own f.
+    settings.options.sampling_freq = density.options.sampling_freq = input.sampling_freq(options);
+    for (std::size_t k = 0; k < per_file; ++k) {
+      file_rows[k].sampling_freq = settings.options.sampling_freq;
+      file_rows[k].scale_samples = std::int64_t{file_rows[k].scale} * settings.options.sampling_freq;
+    }
     if (input.status != Status::ok) {
       for (std::size_t k = 0; k < per_file; ++k) file_rows[k].status = input.status;
       if (windowed) bar.add_total(per_file_steps);
@@ -314,7 +335,7 @@ bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRo
       messages.push_back(input.message);
       if (!options.summary_file.empty()) summaries.push_back(failed_summary(file, input.status, input.message));
     } else if (windowed) {
-      const WindowLayout where = window_layout(input.values().size(), windows, options.sampling_freq);
+      const WindowLayout where = window_layout(input.values().size(), windows, settings.options.sampling_freq);
       const long steps = per_file_steps * std::max<long>(where.count, 1);
       bar.add_total(steps);
       file_steps = 0;

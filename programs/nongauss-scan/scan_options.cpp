@@ -66,6 +66,11 @@ constexpr OptionEntry option_table[] = {
     {"--delimiter", nullptr, true,
      "  --delimiter D     the table's delimiter, one character; a blank means runs of\n"
      "                    blanks (default: tab, ';', ',' or blanks, from the first line)\n"},
+    {"--channel", nullptr, true,
+     "  --channel C       the signal of an EDF file (a FILE ending in .edf or .bdf, or\n"
+     "                    starting with an EDF header): its label or its number from\n"
+     "                    1 (default: the file's only signal); f is then the\n"
+     "                    signal's samples per second, in place of -f\n"},
     {"--gaps", nullptr, true,
      "  --gaps split|fail a missing value (NA, NaN, null, an empty field, a value\n"
      "                    that is not finite): fail (default) refuses the file; split\n"
@@ -301,6 +306,21 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
         o.column_index = static_cast<std::int32_t>(c);
       }
       o.column = value;
+    } else if (name == "--channel") {
+      if (value.empty()) {
+        error = "--channel needs a signal's label or number";
+        return ScanParse::error;
+      }
+      o.channel_index = 0;
+      if (value.find_first_not_of("0123456789") == std::string::npos) {
+        const long long c = std::strtoll(value.c_str(), nullptr, 10);
+        if (c < 1 || c > std::numeric_limits<std::int32_t>::max()) {
+          error = "--channel counts signals from 1 to 2147483647, not '" + value + "'";
+          return ScanParse::error;
+        }
+        o.channel_index = static_cast<std::int32_t>(c);
+      }
+      o.channel = value;
     } else if (name == "--delimiter") {
       if (value.size() != 1 || value[0] == '"' || value[0] == '#' || value[0] == '\n' || value[0] == '\r') {
         error = "--delimiter takes one character other than '\"', '#' and a line end, not '" + value + "'";

@@ -32,6 +32,10 @@ struct ScanOptions {
   std::string column;
   std::int32_t column_index = 0;  // C when --column is all digits, else 0 (a name)
   char delimiter = '\0';  // --delimiter; '\0': detected
+  // --channel: the signal of an EDF file, a number from 1 (all digits) or
+  // a label; empty: the file's only signal.
+  std::string channel;
+  std::int32_t channel_index = 0;  // the number when --channel is all digits, else 0 (a label)
   GapPolicy gaps = GapPolicy::fail;
   // Null levels and intervals; 0 surrogates or resamples: off.
   std::int32_t surrogates = 0;

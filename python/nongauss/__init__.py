@@ -14,6 +14,8 @@ read_series
     The values of a text file, as the tool reads them.
 read_table
     A column of a delimited table (CSV, ...), with NaN at the gaps.
+read_edf
+    A signal of an EDF or EDF+ file, indexed by time, NaN at EDF+D gaps.
 plot
     lambda against W, or the heat map of a scan in windows, with matplotlib.
 pdf_panel
@@ -29,6 +31,7 @@ dask.distributed cluster.
 
 from . import _core
 from ._density import pdf_panel, plot_pdf_panel
+from ._edf import read_edf
 from ._errors import NumericalError
 from ._estimate import Estimate, estimate
 from ._plot import plot
@@ -38,5 +41,5 @@ from ._summary import summary
 
 __version__: str = _core.version()
 
-__all__ = ["Estimate", "NumericalError", "estimate", "pdf_panel", "plot", "plot_pdf_panel", "read_series", "read_table",
-           "scan", "summary", "__version__"]
+__all__ = ["Estimate", "NumericalError", "estimate", "pdf_panel", "plot", "plot_pdf_panel", "read_edf", "read_series",
+           "read_table", "scan", "summary", "__version__"]

@@ -15,6 +15,7 @@ import pandas as pd
 
 from . import _core
 from ._arguments import INT32_MAX, as_count, as_int32, fit_code, gap_policy, series_copy
+from ._edf import edf_channel, is_edf_file, read_edf_file
 from ._read import layout_problem, read_file, read_table_file, table_column, table_delimiter
 from ._summary import SlopeRecorder, fit_scale_range
 
@@ -55,9 +56,11 @@ def scan_settings(
     bootstrap: Any = 0,
     level: Any = DEFAULT_LEVEL,
     seed: Any = DEFAULT_SEED,
+    channel: Any = None,
 ) -> tuple[dict[str, Any], dict[str, Any]]:
     """The checked keyword arguments of ``_core.analyse_scales``, and how
-    files are read (``column`` and ``delimiter``, None for the plain reader)."""
+    files are read (``column`` and ``delimiter``, None for the plain reader;
+    ``channel`` of EDF files, 0 for the only signal)."""
     if jobs is None:
         jobs = os.cpu_count() or 1
     jobs = as_int32(jobs, "jobs")
@@ -93,6 +96,7 @@ def scan_settings(
     }, {
         "column": None if column is None else table_column(column),
         "delimiter": table_delimiter(delimiter),
+        "channel": edf_channel(channel),
     }
 
 
@@ -250,6 +254,8 @@ def _scan_file_rows(name: str, scales: list[int], settings: Mapping[str, Any], r
                     slopes: Optional[SlopeRecorder],
                     windows: Optional[tuple[float, float]]) -> list[dict[str, Any]]:
     freq = max(1, settings["sampling_freq"])
+    if is_edf_file(name):
+        return scan_edf_rows(name, scales, settings, reading.get("channel", 0), slopes, windows)
     if reading["column"] is None:
         plain = read_file(name)
         status, message, truncation, error_number, values = plain[:5]
@@ -273,6 +279,28 @@ def _scan_file_rows(name: str, scales: list[int], settings: Mapping[str, Any], r
     gaps_where = (f"{missing} missing value, on line {first_gap_line}" if missing == 1 else
                   f"{missing} missing values, the first on line {first_gap_line}")
     return scan_rows(name, values, scales, settings, gaps_where, slopes, windows)
+
+
+def scan_edf_rows(name: str, scales: list[int], settings: Mapping[str, Any], channel: Union[int, str],
+                  slopes: Optional[SlopeRecorder] = None,
+                  windows: Optional[tuple[float, float]] = None) -> list[dict[str, Any]]:
+    """The rows of a signal of an EDF file, as ``nongauss-scan`` gives them:
+    f is the signal's samples per second, which must be a whole number."""
+    signal = read_edf_file(name, channel)
+    freq = max(1, settings["sampling_freq"])
+    if signal.status != "ok":
+        rows = _failed_rows(name, scales, freq, signal.status)
+        advice = ": use channel= to name one" if signal.status == "invalid_option" and channel == 0 else ""
+        rows[0]["message"] = (signal.message.strip() or f"{name}: {signal.status}") + advice
+        return rows
+    f = signal.sampling_freq
+    if f != math.floor(f) or not 1 <= f <= INT32_MAX:
+        rows = _failed_rows(name, scales, freq, "invalid_option")
+        rows[0]["message"] = (f"{name}: signal '{signal.label}' has {f:.10g} samples per second, not a whole number: "
+                              "the scales W*f must count whole samples")
+        return rows
+    return scan_rows(name, signal.values, scales, {**settings, "sampling_freq": int(f)}, slopes=slopes,
+                     windows=windows)
 
 
 def rows_table(rows: list[dict[str, Any]], columns: list[str],
@@ -321,6 +349,7 @@ def scan(
     fit_scales: Optional[tuple[int, int]] = None,
     window: Optional[float] = None,
     step: Optional[float] = None,
+    channel: Optional[Union[int, str]] = None,
 ) -> pd.DataFrame:
     """Estimate lambda at many scales: the table of ``nongauss-scan``.
 
@@ -343,6 +372,13 @@ def scan(
         ``read_series`` reads them, except that a file ``read_series``
         refuses (text that is not a number before its end, or a table) gets
         status ``parse_error`` on its rows instead of an exception.
+    channel : int or str, optional
+        The signal of EDF files (a name ending in .edf or .bdf, or a file
+        starting with an EDF header), read as ``read_edf`` reads it: its
+        label or its number from 1; by default the file's only signal. The
+        rows of an EDF file have the signal's samples per second as f, in
+        place of ``freq``; a signal whose rate is not a whole number gets
+        status ``invalid_option``.
     jobs : int, optional
         Worker threads for the scales of a series; the number of cores by
         default.
@@ -404,7 +440,7 @@ def scan(
         samples. Failures of single rows or files are not raised.
     """
     settings, reading = scan_settings(freq, trend_order, method, backward, median, gaps, column, delimiter, jobs,
-                                      surrogates, surrogate_kind, bootstrap, level, seed)
+                                      surrogates, surrogate_kind, bootstrap, level, seed, channel)
     w_list = scale_list(scales)
     slopes = SlopeRecorder(fit_scale_range(fit_scales)) if summary else None
     if fit_scales is not None and not summary:

@@ -1,0 +1,64 @@
+// Feeds arbitrary bytes, as an EDF file, to the header parser and the
+// reader of data records, for each ordinary signal. Aborts when a result
+// breaks its promises: a header accepted whose records do not fit the
+// bytes, a message exactly when not ok, values unless ok, a NaN anywhere
+// but between two segments, segments that do not tile the values.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "input/edf_header.h"
+#include "input/edf_records.h"
+
+namespace {
+
+void check_signal(const std::uint8_t* data, std::size_t size, const nongauss::EdfHeader& h, std::size_t signal) {
+  std::FILE* f = fmemopen(const_cast<std::uint8_t*>(data), size, "r");
+  if (f == nullptr) std::abort();
+  if (std::fseek(f, static_cast<long>(h.header_bytes), SEEK_SET) != 0) std::abort();
+  const nongauss::EdfRecordsReading r = nongauss::read_edf_records(f, h, signal);
+  std::fclose(f);
+  const bool ok = r.status == nongauss::Status::ok;
+  // The header parser checked that the file holds every record.
+  if (r.status == nongauss::Status::read_error) std::abort();
+  if (ok == !r.error.empty()) std::abort();
+  if (!ok) {
+    return;
+  }
+  const auto per_record = static_cast<std::size_t>(h.signals[signal].samples_per_record);
+  const std::size_t gaps = r.segments.size() - 1;
+  if (r.segments.empty() || r.values.size() != static_cast<std::size_t>(h.records) * per_record + gaps) std::abort();
+  std::size_t at = 0;
+  for (std::size_t g = 0; g < r.segments.size(); ++g) {
+    const nongauss::EdfSegment& s = r.segments[g];
+    if (s.first != at || (g > 0 && !(s.onset > r.segments[g - 1].onset))) std::abort();
+    for (std::size_t k = s.first; k < s.first + s.count; ++k)
+      if (std::isnan(r.values[k])) std::abort();
+    at = s.first + s.count;
+    if (g + 1 < r.segments.size()) {
+      if (!std::isnan(r.values[at])) std::abort();
+      ++at;
+    }
+  }
+  if (at != r.values.size()) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  nongauss::EdfHeaderReading reading = nongauss::parse_edf_file_header(data, size);
+  if (reading.ok == !reading.error.empty()) std::abort();
+  if (!reading.ok) return 0;
+  reading = nongauss::parse_edf_signals(std::move(reading), data, size, static_cast<std::int64_t>(size));
+  if (reading.ok == !reading.error.empty() || (reading.truncated && reading.ok)) std::abort();
+  if (!reading.ok) return 0;
+  const nongauss::EdfHeader& h = reading.header;
+  if (h.header_bytes + h.records * h.record_bytes > static_cast<std::int64_t>(size)) std::abort();
+  // A record far beyond what a fuzz input holds would only spend time.
+  if (h.record_bytes > (std::int64_t{1} << 20) || h.records * h.record_bytes > (std::int64_t{1} << 20)) return 0;
+  for (std::size_t s = 0; s < h.signals.size(); ++s)
+    if (!h.signals[s].annotations) check_signal(data, size, h, s);
+  return 0;
+}

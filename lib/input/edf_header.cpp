@@ -1,0 +1,236 @@
+#include "input/edf_header.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+namespace nongauss {
+
+namespace {
+
+constexpr std::size_t kFixedBytes = 256;
+// The byte offsets of the fixed part's fields.
+constexpr std::size_t kStartDate = 168, kStartTime = 176, kHeaderBytes = 184, kReserved = 192, kRecords = 236,
+                      kDuration = 244, kSignalCount = 252;
+// The largest signal count whose header fits the 8 digits of its size.
+constexpr std::int64_t kMaxSignals = 99999999 / 256 - 1;
+// A data record beyond this (EDFlib takes 10 MB at most) is a damaged
+// field, not data.
+constexpr std::int64_t kMaxRecordBytes = std::int64_t{1} << 30;
+
+std::string_view field(const unsigned char* bytes, std::size_t offset, std::size_t length) {
+  std::string_view text(reinterpret_cast<const char*>(bytes) + offset, length);
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+bool parse_integer(std::string_view text, std::int64_t& value) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc{} && end == text.data() + text.size();
+}
+
+bool parse_real(std::string_view text, double& value) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc{} && end == text.data() + text.size() && std::isfinite(value);
+}
+
+// dd.mm.yy or hh.mm.ss: two digits, a separator, two digits, a separator,
+// two digits. Dates in EDF files are written with '.', some writers use
+// other punctuation; any non-digit separator passes.
+bool two_digit_triple(const unsigned char* p) {
+  auto digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
+  return digit(p[0]) && digit(p[1]) && !digit(p[2]) && digit(p[3]) && digit(p[4]) && !digit(p[5]) && digit(p[6]) &&
+         digit(p[7]);
+}
+
+int version_bytes_per_sample(const unsigned char* bytes) {
+  if (std::memcmp(bytes, "0       ", 8) == 0) return 2;
+  if (bytes[0] == 0xff && std::memcmp(bytes + 1, "BIOSEMI", 7) == 0) return 3;
+  return 0;
+}
+
+std::string signal_error(std::size_t s, const char* what, std::string_view text) {
+  return "signal " + std::to_string(s + 1) + ": " + what + " '" + std::string(text) + "'";
+}
+
+}  // namespace
+
+bool parse_edf_seconds(const char* text, std::size_t length, std::int64_t& ticks) {
+  std::string_view t(text, length);
+  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  bool negative = false;
+  if (!t.empty() && (t.front() == '+' || t.front() == '-')) {
+    negative = t.front() == '-';
+    t.remove_prefix(1);
+  }
+  std::int64_t whole = 0, fraction = 0;
+  int whole_digits = 0, fraction_digits = 0;
+  std::size_t i = 0;
+  for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
+    if (++whole_digits > 11) return false;
+    whole = whole * 10 + (t[i] - '0');
+  }
+  if (i < t.size() && t[i] == '.') {
+    for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i)
+      if (++fraction_digits <= 7) fraction = fraction * 10 + (t[i] - '0');
+  }
+  if (i != t.size() || whole_digits + fraction_digits == 0 || whole > 100000000000) return false;
+  for (int d = fraction_digits; d < 7; ++d) fraction *= 10;
+  ticks = whole * edf_ticks_per_second + fraction;
+  if (negative) ticks = -ticks;
+  return true;
+}
+
+bool plausible_edf_start(const unsigned char* bytes, std::size_t size) {
+  if (size < kFixedBytes || version_bytes_per_sample(bytes) == 0) return false;
+  if (!two_digit_triple(bytes + kStartDate) || !two_digit_triple(bytes + kStartTime)) return false;
+  std::int64_t header_bytes = 0, signals = 0;
+  return parse_integer(field(bytes, kHeaderBytes, 8), header_bytes) &&
+         parse_integer(field(bytes, kSignalCount, 4), signals) && signals >= 1 && header_bytes == 256 * (signals + 1);
+}
+
+EdfHeaderReading parse_edf_file_header(const unsigned char* bytes, std::size_t size) {
+  EdfHeaderReading out;
+  EdfHeader& h = out.header;
+  if (size < kFixedBytes) {
+    out.error = "the file holds " + std::to_string(size) + " bytes, fewer than the 256 of a header";
+    return out;
+  }
+  h.bytes_per_sample = version_bytes_per_sample(bytes);
+  if (h.bytes_per_sample == 0) {
+    out.error = "its version field is '" + std::string(field(bytes, 0, 8)) + "', not the '0' of EDF";
+    return out;
+  }
+  const std::string_view reserved = field(bytes, kReserved, 44);
+  const std::string_view plus_name = h.bytes_per_sample == 2 ? "EDF+" : "BDF+";
+  if (reserved.substr(0, 4) == plus_name) {
+    h.plus = true;
+    if (reserved.substr(4, 1) == "D") {
+      h.discontinuous = true;
+    } else if (reserved.substr(4, 1) != "C") {
+      out.error = "its reserved field '" + std::string(reserved) + "' is neither " + std::string(plus_name) +
+                  "C nor " + std::string(plus_name) + "D";
+      return out;
+    }
+  }
+  std::int64_t signals = 0;
+  const std::string_view count_text = field(bytes, kSignalCount, 4);
+  if (!parse_integer(count_text, signals) || signals < 1 || signals > kMaxSignals) {
+    out.error = "its number of signals '" + std::string(count_text) + "' is not a count from 1";
+    return out;
+  }
+  const std::string_view header_text = field(bytes, kHeaderBytes, 8);
+  if (!parse_integer(header_text, h.header_bytes) || h.header_bytes != 256 * (signals + 1)) {
+    out.error = "its header size '" + std::string(header_text) + "' is not 256 bytes plus 256 per signal (" +
+                std::to_string(256 * (signals + 1)) + " for " + std::to_string(signals) + " signals)";
+    return out;
+  }
+  const std::string_view records_text = field(bytes, kRecords, 8);
+  if (!parse_integer(records_text, h.records) || h.records < -1) {
+    out.error = "its number of data records '" + std::string(records_text) + "' is not a count";
+    return out;
+  }
+  const std::string_view duration_text = field(bytes, kDuration, 8);
+  if (!parse_edf_seconds(duration_text.data(), duration_text.size(), h.record_ticks) || h.record_ticks <= 0) {
+    out.error = "its data record duration '" + std::string(duration_text) + "' is not a positive number of seconds";
+    return out;
+  }
+  h.signals.resize(static_cast<std::size_t>(signals));
+  out.ok = true;
+  return out;
+}
+
+EdfHeaderReading parse_edf_signals(EdfHeaderReading in, const unsigned char* bytes, std::size_t size,
+                                   std::int64_t file_bytes) {
+  EdfHeaderReading out = std::move(in);
+  out.ok = false;
+  EdfHeader& h = out.header;
+  const std::size_t ns = h.signals.size();
+  if (static_cast<std::int64_t>(size) < h.header_bytes) {
+    out.error = "the file ends inside its header of " + std::to_string(h.header_bytes) + " bytes";
+    return out;
+  }
+  // Each field of every signal in turn: its width, then where it starts.
+  std::size_t at = kFixedBytes;
+  auto next = [&](std::size_t width) {
+    const std::size_t start = at;
+    at += width * ns;
+    return start;
+  };
+  const std::size_t labels = next(16), transducers = next(80), units = next(8), physical_mins = next(8),
+                    physical_maxes = next(8), digital_mins = next(8), digital_maxes = next(8), prefilters = next(80),
+                    samples = next(8);
+  (void)transducers;
+  (void)prefilters;
+  const std::int64_t digital_limit = h.bytes_per_sample == 2 ? 32767 : 8388607;
+  const std::string_view annotation_label = h.bytes_per_sample == 2 ? "EDF Annotations" : "BDF Annotations";
+  auto fail = [&](std::string error) {
+    out.error = std::move(error);
+    return out;
+  };
+  h.record_bytes = 0;
+  for (std::size_t s = 0; s < ns; ++s) {
+    EdfSignalHeader& sig = h.signals[s];
+    sig.label = field(bytes, labels + 16 * s, 16);
+    sig.unit = field(bytes, units + 8 * s, 8);
+    sig.annotations = h.plus && sig.label == annotation_label;
+    const std::string_view samples_text = field(bytes, samples + 8 * s, 8);
+    if (!parse_integer(samples_text, sig.samples_per_record) || sig.samples_per_record < 1) {
+      out.error = signal_error(s, "its samples per data record are", samples_text);
+      return out;
+    }
+    sig.offset_in_record = h.record_bytes;
+    h.record_bytes += sig.samples_per_record * h.bytes_per_sample;
+    if (h.record_bytes > kMaxRecordBytes) {
+      out.error = "its data records would hold more than " + std::to_string(kMaxRecordBytes) + " bytes";
+      return out;
+    }
+    // An annotation signal holds text, not samples: its scaling is unused.
+    if (sig.annotations) continue;
+    const std::string_view pmin = field(bytes, physical_mins + 8 * s, 8), pmax = field(bytes, physical_maxes + 8 * s, 8),
+                           dmin = field(bytes, digital_mins + 8 * s, 8), dmax = field(bytes, digital_maxes + 8 * s, 8);
+    if (!parse_real(pmin, sig.physical_min)) return fail(signal_error(s, "its physical minimum is", pmin));
+    if (!parse_real(pmax, sig.physical_max)) return fail(signal_error(s, "its physical maximum is", pmax));
+    if (sig.physical_min == sig.physical_max)
+      return fail(signal_error(s, "its physical minimum equals its maximum,", pmax));
+    std::int64_t lo = 0, hi = 0;
+    if (!parse_integer(dmin, lo) || lo < -digital_limit - 1 || lo > digital_limit)
+      return fail(signal_error(s, "its digital minimum is", dmin));
+    if (!parse_integer(dmax, hi) || hi < -digital_limit - 1 || hi > digital_limit)
+      return fail(signal_error(s, "its digital maximum is", dmax));
+    if (hi <= lo) return fail(signal_error(s, "its digital maximum is not above its minimum,", dmax));
+    sig.digital_min = static_cast<int>(lo);
+    sig.digital_max = static_cast<int>(hi);
+  }
+  const std::int64_t data_bytes = file_bytes - h.header_bytes;
+  if (h.records == -1) {
+    h.records = data_bytes / h.record_bytes;
+    if (data_bytes % h.record_bytes != 0) {
+      out.error = "the file ends inside data record " + std::to_string(h.records + 1) + " (" +
+                  std::to_string(data_bytes % h.record_bytes) + " of its " + std::to_string(h.record_bytes) +
+                  " bytes): the file is truncated";
+      out.truncated = true;
+      return out;
+    }
+  } else if (data_bytes / h.record_bytes < h.records) {
+    const std::int64_t whole = data_bytes / h.record_bytes;
+    out.error = "the file ends inside data record " + std::to_string(whole + 1) + " of " + std::to_string(h.records) +
+                " (" + std::to_string(data_bytes - whole * h.record_bytes) + " of its " +
+                std::to_string(h.record_bytes) + " bytes): the file is truncated";
+    out.truncated = true;
+    return out;
+  }
+  out.ok = true;
+  return out;
+}
+
+}  // namespace nongauss

@@ -1,0 +1,80 @@
+// The header of an EDF, EDF+ or BDF file, read from its bytes.
+//
+// The header is ASCII: 256 bytes for the file, then 256 bytes per signal
+// laid out field by field (all labels, then all transducers, ...). Numbers
+// are decimal text padded with blanks. The data records follow: in each,
+// every signal's samples in signal order, 16-bit (EDF) or 24-bit (BDF)
+// little-endian two's complement. EDF+ marks itself "EDF+C" (continuous) or
+// "EDF+D" (discontinuous) in the reserved field and keeps its time-keeping
+// in "EDF Annotations" signals.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace nongauss {
+
+// Time in units of 100 ns, the finest the onsets and durations are read to.
+inline constexpr std::int64_t edf_ticks_per_second = 10000000;
+
+struct EdfSignalHeader {
+  std::string label;  // blanks around it removed
+  std::string unit;   // the physical dimension, blanks around it removed
+  double physical_min = 0.0, physical_max = 0.0;
+  int digital_min = 0, digital_max = 0;
+  std::int64_t samples_per_record = 0;
+  std::int64_t offset_in_record = 0;  // bytes from the record's start to this signal's first sample
+  bool annotations = false;           // an "EDF Annotations" (BDF: "BDF Annotations") signal of EDF+
+};
+
+struct EdfHeader {
+  int bytes_per_sample = 2;  // 3 for BDF
+  bool plus = false;         // EDF+ or BDF+
+  bool discontinuous = false;
+  std::int64_t header_bytes = 0;
+  // As the header gives it; -1 (unknown, a recording not closed) is
+  // replaced by the count the file's size holds.
+  std::int64_t records = 0;
+  std::int64_t record_bytes = 0;
+  std::int64_t record_ticks = 0;  // a data record's duration
+  std::vector<EdfSignalHeader> signals;
+
+  // Samples per second of a signal: samples per record / record duration.
+  double sampling_freq(const EdfSignalHeader& s) const {
+    return static_cast<double>(s.samples_per_record) * static_cast<double>(edf_ticks_per_second) /
+           static_cast<double>(record_ticks);
+  }
+};
+
+// Whether the first 256 bytes look like the start of an EDF or BDF header:
+// the version "0" padded with blanks (BDF: byte 255 and "BIOSEMI"), a start
+// date dd.mm.yy and time hh.mm.ss, and a header size of 256 bytes per
+// signal plus 256. A text of numbers never passes: it holds no dates there
+// and no header size that matches its signal count.
+bool plausible_edf_start(const unsigned char* bytes, std::size_t size);
+
+struct EdfHeaderReading {
+  bool ok = false;
+  std::string error;       // what is wrong, without the file's name; empty when ok
+  bool truncated = false;  // the header is sound but the file ends inside a data record
+  EdfHeader header;
+};
+
+// Reads the first 256 bytes: every field but the signals. On success,
+// header.header_bytes says how many bytes the whole header holds.
+EdfHeaderReading parse_edf_file_header(const unsigned char* bytes, std::size_t size);
+
+// Reads the signal fields from the whole header (`size` bytes, at least
+// header_bytes of the first reading), and checks the data against
+// `file_bytes`, the file's size: a file that ends inside a data record is
+// refused, naming the record.
+EdfHeaderReading parse_edf_signals(EdfHeaderReading file_header, const unsigned char* bytes, std::size_t size,
+                                   std::int64_t file_bytes);
+
+// A decimal number of seconds ("+12.5", "0.25", "-3") in 100 ns units,
+// digits beyond the seventh decimal dropped; false for any other text or a
+// value beyond 10^11 s.
+bool parse_edf_seconds(const char* text, std::size_t length, std::int64_t& ticks);
+
+}  // namespace nongauss

@@ -1,0 +1,251 @@
+#include "input/edf_signal.h"
+
+#include <edflib.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "input/edf_header.h"
+#include "input/edf_records.h"
+
+namespace nongauss {
+
+namespace {
+
+// Every use of EDFlib, from open to close, holds this lock: its open and
+// close change tables shared by all its files without a lock of their own,
+// and it refuses to open a file it has open already, which two threads
+// reading the same file at once would otherwise meet.
+std::mutex edflib_lock;
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string trim_blanks(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+// "1 'ECG', 2 'RR', 3 'EDF Annotations' (annotations)"
+std::string signal_list(const EdfHeader& h) {
+  std::string list;
+  for (std::size_t s = 0; s < h.signals.size(); ++s) {
+    if (s > 0) list += ", ";
+    list += std::to_string(s + 1) + " '" + h.signals[s].label + "'";
+    if (h.signals[s].annotations) list += " (annotations)";
+  }
+  return list;
+}
+
+EdfResult failure(Status status, std::string message) {
+  EdfResult r;
+  r.status = status;
+  r.message = std::move(message);
+  return r;
+}
+
+// The position (from 0) of the signal the channel names, or a failure.
+bool choose_signal(const std::string& path, const EdfHeader& h, const EdfChannel& channel, std::size_t& signal,
+                   EdfResult& failed) {
+  const std::size_t ns = h.signals.size();
+  if (channel.index > 0) {
+    if (static_cast<std::size_t>(channel.index) > ns) {
+      failed = failure(Status::invalid_option, path + ": no signal " + std::to_string(channel.index) + ": the file has " +
+                                                   std::to_string(ns) + (ns == 1 ? " signal (" : " signals (") +
+                                                   signal_list(h) + ")");
+      return false;
+    }
+    signal = static_cast<std::size_t>(channel.index) - 1;
+  } else if (channel.index == 0) {
+    std::size_t ordinary = 0;
+    for (std::size_t s = 0; s < ns; ++s)
+      if (!h.signals[s].annotations) {
+        signal = s;
+        ++ordinary;
+      }
+    if (ordinary != 1) {
+      failed = failure(Status::invalid_option,
+                       path + (ordinary == 0 ? ": the file holds annotations only, no signal ("
+                                             : ": the file has " + std::to_string(ordinary) +
+                                                   " signals, name one by label or number (") +
+                           signal_list(h) + ")");
+      return false;
+    }
+  } else {
+    const std::string wanted = trim_blanks(channel.label);
+    bool found = false;
+    for (std::size_t s = 0; s < ns && !found; ++s)
+      if (h.signals[s].label == wanted) {
+        signal = s;
+        found = true;
+      }
+    if (!found) {
+      failed = failure(Status::invalid_option,
+                       path + ": no signal labelled '" + wanted + "'; its signals are " + signal_list(h));
+      return false;
+    }
+  }
+  if (h.signals[signal].annotations) {
+    failed = failure(Status::invalid_option, path + ": signal " + std::to_string(signal + 1) + " '" +
+                                                 h.signals[signal].label +
+                                                 "' holds annotations, not samples; its signals are " +
+                                                 signal_list(h));
+    return false;
+  }
+  return true;
+}
+
+std::string edflib_error(int code) {
+  switch (code) {
+    case EDFLIB_MALLOC_ERROR: return "EDFlib ran out of memory";
+    case EDFLIB_NO_SUCH_FILE_OR_DIRECTORY: return "EDFlib cannot open it";
+    case EDFLIB_FILE_CONTAINS_FORMAT_ERRORS: return "EDFlib finds format errors in it";
+    case EDFLIB_MAXFILES_REACHED: return "EDFlib has too many files open";
+    case EDFLIB_FILE_READ_ERROR: return "EDFlib cannot read it";
+    case EDFLIB_FILE_ALREADY_OPENED: return "EDFlib has it open already";
+    case EDFLIB_FILETYPE_ERROR: return "EDFlib does not take its file type";
+    case EDFLIB_FILE_IS_DISCONTINUOUS: return "EDFlib refuses it as discontinuous";
+    default: return "EDFlib refuses it (error " + std::to_string(code) + ")";
+  }
+}
+
+// The signal through EDFlib. `signal` counts every signal of the header;
+// EDFlib numbers those of EDF+ without its annotation signals.
+void read_with_edflib(const std::string& path, const EdfHeader& h, std::size_t signal, EdfResult& r) {
+  int edflib_signal = static_cast<int>(signal);
+  if (h.plus)
+    for (std::size_t s = 0; s < signal; ++s)
+      if (h.signals[s].annotations) --edflib_signal;
+  const std::lock_guard<std::mutex> lock(edflib_lock);
+  // Some 200 kB: too big for a thread's stack.
+  auto hdr = std::make_unique<edf_hdr_struct>();
+  if (edfopen_file_readonly(path.c_str(), hdr.get(), EDFLIB_DO_NOT_READ_ANNOTATIONS) != 0) {
+    const int code = hdr->filetype;
+    r = failure(code == EDFLIB_MALLOC_ERROR                ? Status::numerical_failure
+                : code == EDFLIB_FILE_CONTAINS_FORMAT_ERRORS ? Status::parse_error
+                                                             : Status::read_error,
+                path + ": " + edflib_error(code));
+    return;
+  }
+  if (edflib_signal >= hdr->edfsignals || trim_blanks(hdr->signalparam[edflib_signal].label) != h.signals[signal].label) {
+    edfclose_file(hdr->handle);
+    r = failure(Status::read_error, path + ": EDFlib does not see signal " + std::to_string(signal + 1) + " '" +
+                                        h.signals[signal].label + "' where the header has it");
+    return;
+  }
+  const long long total = hdr->signalparam[edflib_signal].smp_in_file;
+  r.values.resize(static_cast<std::size_t>(total));
+  // EDFlib reads at most INT_MAX samples per call.
+  constexpr long long chunk = 1 << 24;
+  for (long long done = 0; done < total;) {
+    const int n = static_cast<int>(total - done < chunk ? total - done : chunk);
+    const int got = edfread_physical_samples(hdr->handle, edflib_signal, n, r.values.data() + done);
+    if (got != n) {
+      edfclose_file(hdr->handle);
+      r = failure(Status::read_error, path + ": EDFlib failed reading sample " + std::to_string(done + 1) + " of " +
+                                          std::to_string(total));
+      return;
+    }
+    done += n;
+  }
+  edfclose_file(hdr->handle);
+  r.segments.push_back({0, r.values.size(), 0.0});
+}
+
+EdfResult read_edf_throwing(const std::string& path, const EdfChannel& channel, EdfReader reader) {
+  File file(std::fopen(path.c_str(), "rb"));
+  struct stat info {};
+  if (file == nullptr || fstat(fileno(file.get()), &info) != 0)
+    return failure(Status::cannot_open, path + ": cannot open: " + std::generic_category().message(errno));
+  if (S_ISDIR(info.st_mode))
+    return failure(Status::cannot_open, path + ": cannot open: " + std::generic_category().message(EISDIR));
+  std::vector<unsigned char> bytes(256);
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file.get()));
+  EdfHeaderReading reading = parse_edf_file_header(bytes.data(), bytes.size());
+  if (!reading.ok) {
+    const bool edf_version = bytes.size() >= 8 && (std::memcmp(bytes.data(), "0       ", 8) == 0 ||
+                                                   (bytes[0] == 0xff && std::memcmp(bytes.data() + 1, "BIOSEMI", 7) == 0));
+    return failure(Status::parse_error,
+                   path + (edf_version ? ": damaged EDF header: " : ": not an EDF file: ") + reading.error);
+  }
+  bytes.resize(static_cast<std::size_t>(reading.header.header_bytes));
+  bytes.resize(256 + std::fread(bytes.data() + 256, 1, bytes.size() - 256, file.get()));
+  // The size of a regular file; a pipe or device has none, and is taken as
+  // long as its header says.
+  std::int64_t file_bytes = static_cast<std::int64_t>(info.st_size);
+  if (!S_ISREG(info.st_mode)) file_bytes = std::numeric_limits<std::int64_t>::max() / 2;
+  reading = parse_edf_signals(std::move(reading), bytes.data(), bytes.size(), file_bytes);
+  if (!reading.ok)
+    return failure(reading.truncated ? Status::read_error : Status::parse_error,
+                   path + (reading.truncated ? ": " : ": damaged EDF header: ") + reading.error);
+  const EdfHeader& h = reading.header;
+  std::size_t signal = 0;
+  EdfResult r;
+  if (!choose_signal(path, h, channel, signal, r)) return r;
+  if (h.records == 0) return failure(Status::no_data, path + ": the file holds no data record");
+  r.sampling_freq = h.sampling_freq(h.signals[signal]);
+  r.label = h.signals[signal].label;
+  r.unit = h.signals[signal].unit;
+  if (reader == EdfReader::edflib && !h.discontinuous) {
+    file.reset();
+    read_with_edflib(path, h, signal, r);
+    return r;
+  }
+  EdfRecordsReading records = read_edf_records(file.get(), h, signal);
+  if (records.status != Status::ok) return failure(records.status, path + ": " + records.error);
+  r.values = std::move(records.values);
+  r.segments = std::move(records.segments);
+  return r;
+}
+
+}  // namespace
+
+EdfResult read_edf_with(const std::string& path, const EdfChannel& channel, EdfReader reader) {
+  try {
+    return read_edf_throwing(path, channel, reader);
+  } catch (const std::bad_alloc&) {
+    return failure(Status::numerical_failure, path + ": out of memory for the signal");
+  } catch (const std::length_error&) {
+    return failure(Status::numerical_failure, path + ": out of memory for the signal");
+  }
+}
+
+EdfResult read_edf(const std::string& path, int channel) {
+  if (channel < 0) return failure(Status::invalid_option, path + ": signal numbers count from 1, not " + std::to_string(channel));
+  return read_edf_with(path, EdfChannel{{}, channel}, EdfReader::edflib);
+}
+
+EdfResult read_edf(const std::string& path, const std::string& channel) {
+  return read_edf_with(path, EdfChannel{channel, -1}, EdfReader::edflib);
+}
+
+bool is_edf_file(const std::string& path) {
+  if (path.size() > 4) {
+    std::string suffix = path.substr(path.size() - 4);
+    for (char& c : suffix)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (suffix == ".edf" || suffix == ".bdf") return true;
+  }
+  struct stat info {};
+  if (path == "-" || stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  File file(std::fopen(path.c_str(), "rb"));
+  if (file == nullptr) return false;
+  unsigned char start[256];
+  const std::size_t got = std::fread(start, 1, sizeof start, file.get());
+  return plausible_edf_start(start, got);
+}
+
+}  // namespace nongauss

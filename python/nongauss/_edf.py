@@ -1,0 +1,122 @@
+"""Signals of EDF and EDF+ files, as the library reads them."""
+
+from __future__ import annotations
+
+import operator
+import os
+from typing import Any, NamedTuple, Optional, Union
+
+import numpy as np
+import pandas as pd
+
+from . import _core
+
+PathLike = Union[str, "os.PathLike[str]"]
+
+
+class EdfReading(NamedTuple):
+    status: str
+    message: str
+    values: np.ndarray
+    sampling_freq: float  # samples per second
+    label: str
+    unit: str
+    segments: list[tuple[int, int, float]]  # (first, count, onset in seconds) of each run between gaps
+
+
+def edf_channel(channel: Any) -> Union[int, str]:
+    """A channel as the library takes it: an int is a signal's number from
+    1, a str its label, None (0) the file's only signal."""
+    if channel is None:
+        return 0
+    if isinstance(channel, (bool, np.bool_)):
+        raise TypeError("channel must be a signal's label or number, not bool")
+    if isinstance(channel, str):
+        if not channel.strip():
+            raise ValueError("channel is empty")
+        return channel
+    try:
+        index = operator.index(channel)
+    except TypeError:
+        raise TypeError(f"channel must be a signal's label or number, not {type(channel).__name__}") from None
+    if not 1 <= index <= 2**31 - 1:
+        raise ValueError(f"channel numbers count from 1, not {index}")
+    return index
+
+
+def is_edf_file(name: str) -> bool:
+    """Whether ``nongauss-scan`` reads the file as EDF: a name ending in
+    .edf or .bdf, or a file starting with an EDF header."""
+    return bool(_core.is_edf_file(name))
+
+
+def read_edf_file(name: str, channel: Union[int, str]) -> EdfReading:
+    """The library's reading of one signal (``channel`` as ``edf_channel``
+    gives it)."""
+    return EdfReading(*_core.read_edf(name, channel))
+
+
+def signal_times(reading: EdfReading) -> np.ndarray:
+    """The time in seconds of each value: a segment's onset plus the sample
+    count over the sampling frequency; a gap's NaN where the next sample
+    after the segment before it would have been."""
+    times = np.empty(len(reading.values))
+    f = reading.sampling_freq
+    for k, (first, count, onset) in enumerate(reading.segments):
+        times[first:first + count] = onset + np.arange(count) / f
+        if k + 1 < len(reading.segments):
+            times[first + count] = onset + count / f
+    return times
+
+
+def read_edf(path: PathLike, channel: Optional[Union[int, str]] = None) -> pd.Series:
+    """Read one signal of an EDF, EDF+ or BDF file.
+
+    The physical values as EDFlib computes them from the digital samples,
+    bit for bit. An EDF+D (discontinuous) file has one NaN between two
+    data records where the second does not start where the first ends, so
+    that ``gaps="split"`` cuts the series there.
+
+    Parameters
+    ----------
+    path : str or os.PathLike
+        The file.
+    channel : int or str, optional
+        The signal's label (compared without the label's padding blanks) or
+        its number counted from 1 among all the file's signals, annotation
+        signals included. By default the file's only signal that is not an
+        annotation signal.
+
+    Returns
+    -------
+    pandas.Series
+        The values, float64, indexed by time in seconds from the start of
+        the first data record (a gap's NaN at the time the next sample
+        would have had), named by the signal's label; ``attrs`` holds
+        ``unit`` (the physical dimension) and ``sampling_freq`` (samples
+        per data record over the record's duration, in Hz).
+
+    Raises
+    ------
+    OSError
+        If the file cannot be opened or read, or ends inside a data record.
+    ValueError
+        If it is not an EDF file, its header or time-keeping is damaged, it
+        holds no data record, or it has no such channel (the message lists
+        its signals), or the channel is an annotation signal.
+    MemoryError
+        If no memory could be had for the signal.
+    """
+    name = os.fsdecode(os.fspath(path))
+    reading = read_edf_file(name, edf_channel(channel))
+    text = reading.message.strip() or reading.status
+    if reading.status in ("cannot_open", "read_error"):
+        raise OSError(text)
+    if reading.status == "numerical_failure":
+        raise MemoryError(text)
+    if reading.status != "ok":
+        raise ValueError(text)
+    series = pd.Series(reading.values, index=pd.Index(signal_times(reading), name="time"), name=reading.label)
+    series.attrs["unit"] = reading.unit
+    series.attrs["sampling_freq"] = reading.sampling_freq
+    return series
