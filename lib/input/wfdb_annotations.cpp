@@ -1,6 +1,9 @@
 #include "input/wfdb_annotations.h"
 
 #include <cstdio>
+#include <cstring>
+
+#include "nongauss/nongauss.h"
 
 namespace nongauss {
 
@@ -29,25 +32,22 @@ char annotation_mnemonic(int code) {
   return kMnemonics[code];
 }
 
-bool is_beat(int code) {
-  switch (annotation_mnemonic(code)) {
-    case 'N': case 'L': case 'R': case 'B': case 'A': case 'a': case 'J': case 'S': case 'V': case 'r':
-    case 'F': case 'e': case 'j': case 'n': case 'E': case '/': case 'f': case 'Q': case '?':
-      return true;
-    default:
-      return false;
-  }
+bool is_beat(int code) { return wfdb_is_beat(annotation_mnemonic(code)); }
+
+bool is_normal_beat(int code) { return wfdb_is_normal_beat(annotation_mnemonic(code)); }
+
+bool wfdb_is_beat(char code) {
+  if (code == '\0') return false;
+  return std::strchr("NLRBAaJSVrFejnE/fQ?", code) != nullptr;
 }
 
-bool is_normal_beat(int code) {
-  const char m = annotation_mnemonic(code);
-  return m == 'N' || m == 'L' || m == 'R' || m == 'B';
-}
+bool wfdb_is_normal_beat(char code) { return code == 'N' || code == 'L' || code == 'R' || code == 'B'; }
 
 AnnotationReading parse_mit_annotations(const unsigned char* bytes, std::size_t size) {
   AnnotationReading out;
-  auto fail = [&](std::size_t offset, const char* what) {
+  auto fail = [&](std::size_t offset, const char* what, bool truncated = false) {
     out.annotations.clear();
+    out.truncated = truncated;
     out.error = at_offset(offset, what);
     return out;
   };
@@ -56,13 +56,13 @@ AnnotationReading parse_mit_annotations(const unsigned char* bytes, std::size_t 
   std::size_t p = 0;
   for (;;) {
     if (p + 2 > size) return fail(p, p == size ? "the annotations end without the end mark"
-                                               : "the annotations end in the middle of a word");
+                                               : "the annotations end in the middle of a word", true);
     const unsigned word = word_at(p);
     const int a = static_cast<int>(word >> 10);
     const unsigned i = word & 0x3ffu;
     if (a == 0 && i == 0) break;
     if (a == kSkip) {
-      if (p + 6 > size) return fail(p, "the annotations end inside a SKIP");
+      if (p + 6 > size) return fail(p, "the annotations end inside a SKIP", true);
       const std::uint32_t high = word_at(p + 2), low = word_at(p + 4);
       time += static_cast<std::int32_t>(high << 16 | low);
       if (time < 0 || time > kLatestSample) return fail(p, "a SKIP moves the time outside the record");
@@ -71,7 +71,7 @@ AnnotationReading parse_mit_annotations(const unsigned char* bytes, std::size_t 
     }
     if (a == kAux) {
       const std::size_t length = i + (i & 1u);
-      if (p + 2 + length > size) return fail(p, "the annotations end inside an AUX text");
+      if (p + 2 + length > size) return fail(p, "the annotations end inside an AUX text", true);
       p += 2 + length;
       continue;
     }

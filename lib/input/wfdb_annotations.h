@@ -26,6 +26,7 @@ struct Annotation {
 struct AnnotationReading {
   bool ok = false;
   std::string error;  // why not, naming the byte offset; empty when ok
+  bool truncated = false;  // the failure is a file that ends too early
   std::vector<Annotation> annotations;  // in file order
 };
 

@@ -19,6 +19,7 @@
 #include "failure_lines.h"
 #include "plot.h"
 #include "progress_bar.h"
+#include "record_input.h"
 #include "scan_options.h"
 #include "scan_table.h"
 
@@ -64,10 +65,13 @@ struct FileInput {
   nongauss::Status status = nongauss::Status::ok;
   std::string message;  // why not ok, for standard error
   bool from_table = false;
+  bool from_record = false;
   nongauss::ReadResult plain;
   nongauss::TableResult table;
+  nongauss::RecordInput record;
 
   std::span<const double> values() const {
+    if (from_record) return record.values;
     if (from_table) return table.values;
     return plain.series.values();
   }
@@ -79,6 +83,13 @@ void read_file(const std::string& file, const nongauss::ScanOptions& options, Fi
   // job decompresses while the first parses.
   InputOptions input;
   input.jobs = options.jobs > 1 ? 2 : 1;
+  if (is_record_file(file)) {
+    in.from_record = true;
+    read_record(file, options, in.record);
+    in.status = in.record.status;
+    in.message = in.record.message;
+    return;
+  }
   if (options.column.empty()) {
     in.plain = read_series(file, input);
     in.status = in.plain.status;
@@ -178,8 +189,17 @@ bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRo
     ScanRow* file_rows = rows.data() + f * per_file;
     std::vector<std::string> messages;
     std::vector<RowFailure> failures;
+    // A record's f and gap policy are its own (record_input.h).
+    const bool record = is_record_file(file);
+    settings.options.sampling_freq = record ? record_sampling_freq(options) : options.sampling_freq;
+    settings.options.gaps = record ? record_gap_policy(options) : options.gaps;
+    density.options = settings.options;
     FileInput input;
     read_file(file, options, input);
+    if (!input.record.summary.empty()) {
+      bar.clear();
+      std::fprintf(stderr, "%s: %s\n", tool, input.record.summary.c_str());
+    }
     if (!input.from_table && !input.plain.truncation.empty()) {
       bar.clear();
       std::fprintf(stderr, "%s: %s: %s\n", tool, file.c_str(), input.plain.truncation.c_str());
@@ -263,8 +283,8 @@ int main(int argc, char** argv) {
         ScanRow row;
         row.file = file;
         row.scale = w;
-        row.sampling_freq = options.sampling_freq;
-        row.scale_samples = static_cast<std::int64_t>(w) * options.sampling_freq;
+        row.sampling_freq = is_record_file(file) ? record_sampling_freq(options) : options.sampling_freq;
+        row.scale_samples = static_cast<std::int64_t>(w) * row.sampling_freq;
         rows.push_back(row);
       }
     std::vector<DensityPanel> panels;

@@ -1,0 +1,96 @@
+// read_wfdb_annotations: a record's header and one of its annotation files.
+#include <cerrno>
+#include <cstdio>
+#include <new>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "input/wfdb_annotations.h"
+#include "input/wfdb_header.h"
+#include "nongauss/nongauss.h"
+
+namespace nongauss {
+
+namespace {
+
+// The whole content of a file, or false with errno's reason (a directory
+// opens but gives EISDIR on reading).
+bool read_whole(const std::string& path, std::vector<unsigned char>& bytes, int& error) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) {
+    error = errno != 0 ? errno : ENOENT;
+    return false;
+  }
+  unsigned char buffer[1 << 16];
+  std::size_t got = 0;
+  bool ok = true;
+  try {
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+  } catch (const std::bad_alloc&) {
+    ok = false;
+    error = ENOMEM;
+  }
+  if (ok && std::ferror(in) != 0) {
+    ok = false;
+    error = errno != 0 ? errno : EIO;
+  }
+  std::fclose(in);
+  return ok;
+}
+
+bool ends_with(const std::string& s, const char* suffix) {
+  const std::string t(suffix);
+  return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
+}
+
+}  // namespace
+
+WfdbAnnotations read_wfdb_annotations(const std::string& record, const std::string& annotator) {
+  WfdbAnnotations out;
+  std::string base = record;
+  if (ends_with(base, ".hea")) base.resize(base.size() - 4);
+  out.header_path = base + ".hea";
+  out.annotation_path = base + "." + annotator;
+  auto fail = [&](Status status, const std::string& file, const std::string& what) {
+    out.status = status;
+    out.message = file + ": " + what;
+    out.annotations.clear();
+    return std::move(out);
+  };
+  if (base.empty() || base.back() == '/')
+    return fail(Status::invalid_option, record, "no record name");
+  if (annotator.empty() || annotator.find('/') != std::string::npos)
+    return fail(Status::invalid_option, record, "the annotator '" + annotator + "' is not a file suffix");
+
+  std::vector<unsigned char> bytes;
+  int error = 0;
+  if (!read_whole(out.header_path, bytes, error))
+    return fail(error == EISDIR || error == ENOENT || error == EACCES ? Status::cannot_open : Status::read_error,
+                out.header_path, "cannot read the header: " + std::generic_category().message(error));
+  const RecordLine line = parse_record_line(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  if (!line.ok) return fail(Status::parse_error, out.header_path, line.error);
+  out.sampling_freq = line.sampling_freq;
+  out.segments = line.segments;
+
+  bytes.clear();
+  if (!read_whole(out.annotation_path, bytes, error)) {
+    std::string what = "cannot read the annotations: " + std::generic_category().message(error);
+    if (line.segments > 0) what += " (the segments' own annotation files of a multi-segment record are not joined)";
+    return fail(error == EISDIR || error == ENOENT || error == EACCES ? Status::cannot_open : Status::read_error,
+                out.annotation_path, what);
+  }
+  AnnotationReading reading = parse_mit_annotations(bytes.data(), bytes.size());
+  if (!reading.ok)
+    return fail(reading.truncated ? Status::read_error : Status::parse_error, out.annotation_path, reading.error);
+  try {
+    out.annotations.reserve(reading.annotations.size());
+    for (const Annotation& a : reading.annotations)
+      out.annotations.push_back({a.sample, static_cast<double>(a.sample) / out.sampling_freq, annotation_mnemonic(a.code)});
+  } catch (const std::bad_alloc&) {
+    return fail(Status::numerical_failure, out.annotation_path, "insufficient memory for the annotations");
+  }
+  return out;
+}
+
+}  // namespace nongauss
