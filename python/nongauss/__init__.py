@@ -14,6 +14,8 @@ read_series
     The values of a text file, as the tool reads them.
 read_table
     A column of a delimited table (CSV, ...), with NaN at the gaps.
+read_wfdb
+    The intervals between the beats of a PhysioNet record, NaN at the gaps.
 plot
     lambda against W, with matplotlib.
 pdf_panel
@@ -32,8 +34,9 @@ from ._estimate import Estimate, estimate
 from ._plot import plot
 from ._read import read_series, read_table
 from ._scan import scan
+from ._wfdb import read_wfdb
 
 __version__: str = _core.version()
 
 __all__ = ["Estimate", "NumericalError", "estimate", "pdf_panel", "plot", "plot_pdf_panel", "read_series", "read_table",
-           "scan", "__version__"]
+           "read_wfdb", "scan", "__version__"]

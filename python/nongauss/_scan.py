@@ -16,6 +16,7 @@ import pandas as pd
 from . import _core
 from ._arguments import INT32_MAX, as_count, as_int32, fit_code, gap_policy, series_copy
 from ._read import layout_problem, read_file, read_table_file, table_column, table_delimiter
+from ._wfdb import is_record, read_record, record_options
 
 DEFAULT_SEED: int = _core.DEFAULT_SEED
 DEFAULT_LEVEL: float = _core.DEFAULT_LEVEL
@@ -45,7 +46,7 @@ def scan_settings(
     method: Any = "normal",
     backward: Any = False,
     median: Any = False,
-    gaps: Any = "fail",
+    gaps: Any = None,
     column: Any = None,
     delimiter: Any = None,
     jobs: Any = None,
@@ -54,9 +55,15 @@ def scan_settings(
     bootstrap: Any = 0,
     level: Any = DEFAULT_LEVEL,
     seed: Any = DEFAULT_SEED,
+    annotator: Any = "atr",
+    beats: Any = "nn",
+    ectopic_filter: Any = None,
+    resample: Any = None,
 ) -> tuple[dict[str, Any], dict[str, Any]]:
     """The checked keyword arguments of ``_core.analyse_scales``, and how
-    files are read (``column`` and ``delimiter``, None for the plain reader)."""
+    files are read (``column`` and ``delimiter``, None for the plain reader;
+    a record's options, and whether ``gaps`` was given: None is ``"fail"``,
+    except for records, whose gaps are split unless asked otherwise)."""
     if jobs is None:
         jobs = os.cpu_count() or 1
     jobs = as_int32(jobs, "jobs")
@@ -82,7 +89,7 @@ def scan_settings(
         "fit": fit_code(method),
         "backward": bool(backward),
         "median": bool(median),
-        "gaps": gap_policy(gaps),
+        "gaps": gap_policy("fail" if gaps is None else gaps),
         "jobs": jobs,
         "surrogates": as_count(surrogates, "surrogates"),
         "iaaft": surrogate_kind == "iaaft",
@@ -92,6 +99,8 @@ def scan_settings(
     }, {
         "column": None if column is None else table_column(column),
         "delimiter": table_delimiter(delimiter),
+        "record": record_options(annotator, beats, ectopic_filter, resample),
+        "gaps_given": gaps is not None,
     }
 
 
@@ -181,6 +190,8 @@ def scan_file_rows(path: Any, scales: list[int], settings: Mapping[str, Any],
     as a table column (``reading``); a file that cannot be read gives one
     failed row per scale."""
     name = os.fsdecode(os.fspath(path))
+    if is_record(name):
+        return record_file_rows(name, scales, settings, reading)
     freq = max(1, settings["sampling_freq"])
     if reading["column"] is None:
         plain = read_file(name)
@@ -205,6 +216,24 @@ def scan_file_rows(path: Any, scales: list[int], settings: Mapping[str, Any],
     gaps_where = (f"{missing} missing value, on line {first_gap_line}" if missing == 1 else
                   f"{missing} missing values, the first on line {first_gap_line}")
     return scan_rows(name, values, scales, settings, gaps_where)
+
+
+def record_file_rows(name: str, scales: list[int], settings: Mapping[str, Any],
+                     reading: Mapping[str, Any]) -> list[dict[str, Any]]:
+    """The rows of a PhysioNet record's intervals, as ``nongauss-scan``
+    makes them: f is the resampling frequency or 1, and the gaps are split
+    unless ``gaps`` was given."""
+    options = reading["record"]
+    freq = options["resample"] or 1
+    record_settings = dict(settings, sampling_freq=freq)
+    if not reading["gaps_given"]:
+        record_settings["gaps"] = gap_policy("split")
+    r = read_record(name, options)
+    if r.status != "ok":
+        rows = _failed_rows(name, scales, freq, r.status)
+        rows[0]["message"] = r.message
+        return rows
+    return scan_rows(name, r.values, scales, record_settings)
 
 
 def rows_table(rows: list[dict[str, Any]], columns: list[str],
@@ -238,7 +267,7 @@ def scan(
     method: str = "normal",
     backward: bool = False,
     median: bool = False,
-    gaps: str = "fail",
+    gaps: Optional[str] = None,
     column: Optional[Union[int, str]] = None,
     delimiter: Optional[str] = None,
     jobs: Optional[int] = None,
@@ -247,6 +276,10 @@ def scan(
     bootstrap: int = 0,
     level: float = DEFAULT_LEVEL,
     seed: int = DEFAULT_SEED,
+    annotator: str = "atr",
+    beats: str = "nn",
+    ectopic_filter: Optional[float] = None,
+    resample: Optional[int] = None,
 ) -> pd.DataFrame:
     """Estimate lambda at many scales: the table of ``nongauss-scan``.
 
@@ -262,13 +295,18 @@ def scan(
     freq, trend_order, method, backward, median, gaps
         As in ``estimate``; the trend order is limited to n - 1 at each
         scale. A series refused for its gaps gets status ``gaps`` on its
-        rows.
+        rows. ``gaps`` is ``"fail"`` when not given, except for records.
     column, delimiter : optional
         Files are read as the column ``column`` of a table (an index from
         1, or a header name), as ``read_table`` reads it; without it, as
         ``read_series`` reads them, except that a file ``read_series``
         refuses (text that is not a number before its end, or a table) gets
         status ``parse_error`` on its rows instead of an exception.
+    annotator, beats, ectopic_filter, resample
+        A path ending in ``.hea`` is a PhysioNet record, read as
+        ``read_wfdb`` reads it with these options: its series is the
+        intervals in ms, f is ``resample`` (or 1: W counts beats), and its
+        gaps are split unless ``gaps`` is given, as in ``nongauss-scan``.
     jobs : int, optional
         Worker threads for the scales of a series; the number of cores by
         default.
@@ -310,7 +348,8 @@ def scan(
         outside (0, 1). Failures of single rows or files are not raised.
     """
     settings, reading = scan_settings(freq, trend_order, method, backward, median, gaps, column, delimiter, jobs,
-                                      surrogates, surrogate_kind, bootstrap, level, seed)
+                                      surrogates, surrogate_kind, bootstrap, level, seed, annotator, beats,
+                                      ectopic_filter, resample)
     w_list = scale_list(scales)
     inputs = _named_series(series)
     # Convert every array before the first computation, so that a bad
