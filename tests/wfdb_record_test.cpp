@@ -3,7 +3,9 @@
 // format's description.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -186,6 +188,32 @@ TEST(WfdbRecord, BadRecordsAreRefusedNamingTheFileAndTheFault) {
     EXPECT_EQ(r.message, message);
     EXPECT_TRUE(r.annotations.empty());
   }
+}
+
+TEST(WfdbRecord, GzipFilesAreReadAsEveryReaderReadsThem) {
+  RecordDir dir;
+  const AnnotationWriter beats = AnnotationWriter().beat(N, 0).beat(N, 700).beat(V, 400).end();
+  auto gzip = [&](const std::string& name, const std::string& bytes, std::size_t keep) {
+    const std::string path = dir.file(name);
+    gzFile out = gzopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(gzwrite(out, bytes.data(), static_cast<unsigned>(bytes.size())), static_cast<int>(bytes.size()));
+    ASSERT_EQ(gzclose(out), Z_OK);
+    std::filesystem::resize_file(path, std::min<std::uintmax_t>(keep, std::filesystem::file_size(path)));
+  };
+  const std::string atr(beats.bytes().begin(), beats.bytes().end());
+  gzip("z.hea", "z 1 1000\n", 1000);
+  gzip("z.atr", atr, 1000);
+  const WfdbAnnotations whole = read_wfdb_annotations(dir.file("z"));
+  ASSERT_EQ(whole.status, Status::ok) << whole.message;
+  ASSERT_EQ(whole.annotations.size(), 3u);
+  EXPECT_EQ(whole.annotations[2].sample, 1100);
+  EXPECT_EQ(whole.annotations[2].code, 'V');
+  gzip("z.atr", atr, 12);  // the gzip header and a little more
+  const WfdbAnnotations cut = read_wfdb_annotations(dir.file("z"));
+  EXPECT_EQ(cut.status, Status::read_error);
+  EXPECT_EQ(cut.message.rfind(dir.file("z.atr: cannot read the annotations: "), 0), 0u) << cut.message;
+  EXPECT_TRUE(cut.annotations.empty());
 }
 
 // Intervals of normal beats at 1000 Hz (a sample is a millisecond).

@@ -389,7 +389,9 @@ struct WfdbAnnotations {
 
 // Reads the header RECORD.hea and the annotation file RECORD.ANNOTATOR (the
 // MIT format: 16-bit little-endian words, with SKIP, NUM, SUB, CHN and AUX).
-// `record` is path/NAME or path/NAME.hea. Of a multi-segment record only
+// `record` is path/NAME or path/NAME.hea; both files are opened as
+// InputOptions says (gzip data decompressed, whatever the name; "-" is a
+// file of that name). Of a multi-segment record only
 // the record's own annotation file is read, timed by its record line: the
 // segments' own annotation files are not joined. Nothing is returned of a
 // file read in part.

@@ -1,11 +1,9 @@
 // read_wfdb_annotations: a record's header and one of its annotation files.
-#include <cerrno>
-#include <cstdio>
 #include <new>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "input/open_input.h"
 #include "input/wfdb_annotations.h"
 #include "input/wfdb_header.h"
 #include "nongauss/nongauss.h"
@@ -14,29 +12,34 @@ namespace nongauss {
 
 namespace {
 
-// The whole content of a file, or false with errno's reason (a directory
-// opens but gives EISDIR on reading).
-bool read_whole(const std::string& path, std::vector<unsigned char>& bytes, int& error) {
-  std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (in == nullptr) {
-    error = errno != 0 ? errno : ENOENT;
+// The whole content of a file through the input door (gzip by content),
+// or false with the status and the reason.
+bool read_whole(const std::string& path, std::vector<unsigned char>& bytes, Status& status, std::string& why) {
+  InputRequest request;
+  request.dash_is_standard_input = false;
+  OpenedInput in = open_input(path, request);
+  if (in.status != Status::ok) {
+    status = Status::cannot_open;
+    why = open_failure_text(in);
     return false;
   }
-  unsigned char buffer[1 << 16];
-  std::size_t got = 0;
-  bool ok = true;
+  char buffer[1 << 16];
   try {
-    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+    for (;;) {
+      const long got = in.bytes->read(buffer, sizeof buffer);
+      if (got == 0) return true;
+      if (got < 0) {
+        status = Status::read_error;
+        why = in.bytes->error();
+        return false;
+      }
+      bytes.insert(bytes.end(), buffer, buffer + got);
+    }
   } catch (const std::bad_alloc&) {
-    ok = false;
-    error = ENOMEM;
+    status = Status::numerical_failure;
+    why = "insufficient memory";
+    return false;
   }
-  if (ok && std::ferror(in) != 0) {
-    ok = false;
-    error = errno != 0 ? errno : EIO;
-  }
-  std::fclose(in);
-  return ok;
 }
 
 bool ends_with(const std::string& s, const char* suffix) {
@@ -64,21 +67,20 @@ WfdbAnnotations read_wfdb_annotations(const std::string& record, const std::stri
     return fail(Status::invalid_option, record, "the annotator '" + annotator + "' is not a file suffix");
 
   std::vector<unsigned char> bytes;
-  int error = 0;
-  if (!read_whole(out.header_path, bytes, error))
-    return fail(error == EISDIR || error == ENOENT || error == EACCES ? Status::cannot_open : Status::read_error,
-                out.header_path, "cannot read the header: " + std::generic_category().message(error));
+  Status status = Status::ok;
+  std::string why;
+  if (!read_whole(out.header_path, bytes, status, why))
+    return fail(status, out.header_path, "cannot read the header: " + why);
   const RecordLine line = parse_record_line(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   if (!line.ok) return fail(Status::parse_error, out.header_path, line.error);
   out.sampling_freq = line.sampling_freq;
   out.segments = line.segments;
 
   bytes.clear();
-  if (!read_whole(out.annotation_path, bytes, error)) {
-    std::string what = "cannot read the annotations: " + std::generic_category().message(error);
+  if (!read_whole(out.annotation_path, bytes, status, why)) {
+    std::string what = "cannot read the annotations: " + why;
     if (line.segments > 0) what += " (the segments' own annotation files of a multi-segment record are not joined)";
-    return fail(error == EISDIR || error == ENOENT || error == EACCES ? Status::cannot_open : Status::read_error,
-                out.annotation_path, what);
+    return fail(status, out.annotation_path, what);
   }
   AnnotationReading reading = parse_mit_annotations(bytes.data(), bytes.size());
   if (!reading.ok)
