@@ -199,22 +199,14 @@ py::tuple read_table(const std::string& path, const Column& column, char delimit
 // the gaps, times in seconds.
 py::tuple read_wfdb(const std::string& record, const std::string& annotator, bool all_beats, double ectopic_filter,
                     int resample) {
-  nongauss::WfdbAnnotations annotations;
   nongauss::Intervals intervals;
   {
     py::gil_scoped_release released;
-    annotations = nongauss::read_wfdb_annotations(record, annotator);
-    if (annotations.status == nongauss::Status::ok) {
-      nongauss::IntervalOptions options;
-      options.beats = all_beats ? nongauss::BeatChoice::all : nongauss::BeatChoice::nn;
-      options.ectopic_filter = ectopic_filter;
-      options.resample = resample;
-      intervals = nongauss::nn_intervals(annotations, options);
-      if (intervals.status != nongauss::Status::ok) intervals.message = annotations.annotation_path + ": " + intervals.message;
-    } else {
-      intervals.status = annotations.status;
-      intervals.message = annotations.message;
-    }
+    nongauss::IntervalOptions options;
+    options.beats = all_beats ? nongauss::BeatChoice::all : nongauss::BeatChoice::nn;
+    options.ectopic_filter = ectopic_filter;
+    options.resample = resample;
+    intervals = nongauss::read_wfdb_intervals(record, annotator, options);
   }
   auto array_of = [](const std::vector<double>& v) {
     py::array_t<double> a(static_cast<py::ssize_t>(v.size()));
@@ -223,7 +215,7 @@ py::tuple read_wfdb(const std::string& record, const std::string& annotator, boo
   };
   return py::make_tuple(nongauss::status_name(intervals.status), intervals.message, array_of(intervals.times),
                         array_of(intervals.values), intervals.beats, intervals.intervals, intervals.removed_by_beats,
-                        intervals.removed_by_filter, annotations.sampling_freq);
+                        intervals.removed_by_filter, intervals.sampling_freq);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ constexpr int N = 1, V = 5, A = 8, NOISE = 14, RHYTHM = 28, B = 25;
 
 std::vector<std::pair<std::int64_t, char>> listed(const AnnotationReading& r) {
   std::vector<std::pair<std::int64_t, char>> out;
-  for (const Annotation& a : r.annotations) out.emplace_back(a.sample, annotation_mnemonic(a.code));
+  for (const WfdbAnnotation& a : r.annotations) out.emplace_back(a.sample, a.code);
   return out;
 }
 

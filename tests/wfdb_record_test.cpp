@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -59,6 +60,20 @@ void expect_same(const std::vector<double>& got, const std::vector<double>& want
   }
 }
 
+// The same intervals and counts, bit for bit.
+void expect_same_bits(const Intervals& a, const Intervals& b) {
+  EXPECT_EQ(a.status, b.status);
+  EXPECT_EQ(a.message, b.message);
+  ASSERT_EQ(a.values.size(), b.values.size());
+  EXPECT_EQ(std::memcmp(a.values.data(), b.values.data(), a.values.size() * sizeof(double)), 0);
+  EXPECT_EQ(a.times, b.times);
+  EXPECT_EQ(a.beats, b.beats);
+  EXPECT_EQ(a.intervals, b.intervals);
+  EXPECT_EQ(a.removed_by_beats, b.removed_by_beats);
+  EXPECT_EQ(a.removed_by_filter, b.removed_by_filter);
+  EXPECT_EQ(a.sampling_freq, b.sampling_freq);
+}
+
 TEST(WfdbRecord, FixturesGiveTheirIntervalsAndGaps) {
   struct Case {
     const char* name;
@@ -76,6 +91,8 @@ TEST(WfdbRecord, FixturesGiveTheirIntervalsAndGaps) {
        BeatChoice::nn, {500}, {0.7}, 0},
       {"comments, a blank line, counter frequency and base", "# made here\n\n  # indented\nr 2 360/1000(3) 9000 10:00:00 01/02/2003\r\n0.dat 212\n",
        AnnotationWriter().beat(N, 0).beat(B, 360).end(), BeatChoice::nn, {1000}, {1.0}, 0},
+      {"a multi-segment record's own annotations, timed by its record line", "r/2 1 500 2000\ns1 1000\ns2 1000\n",
+       AnnotationWriter().beat(N, 100).beat(N, 400).end(), BeatChoice::nn, {800}, {1.0}, 0},
       {"a fractional frequency", "r 1 128.5\n", AnnotationWriter().beat(N, 0).beat(N, 257).end(), BeatChoice::nn,
        {2000}, {2.0}, 0},
       {"a SKIP lengthens an interval and splits nothing", "r 1 1000\n",
@@ -106,6 +123,7 @@ TEST(WfdbRecord, FixturesGiveTheirIntervalsAndGaps) {
     options.beats = c.beats;
     const Intervals got = nn_intervals(record, options);
     ASSERT_EQ(got.status, Status::ok) << got.message;
+    expect_same_bits(read_wfdb_intervals(hea, "atr", options), got);
     expect_same(got.values, c.intervals);
     expect_same(got.times, c.times);
     EXPECT_EQ(got.intervals, static_cast<std::int64_t>(c.intervals.size()));
@@ -153,7 +171,7 @@ TEST(WfdbRecord, BadRecordsAreRefusedNamingTheFileAndTheFault) {
   dir.record("freq", "freq 1 fast\n", good);
   dir.record("zero", "zero 1 0\n", good);
   dir.record("segs", "segs/x 1 250\n", good);
-  std::filesystem::create_directory(dir.file("dirann.hea"));
+  std::filesystem::create_directory(dir.file("dirhea.hea"));
   struct Case {
     std::string record, annotator;
     Status status;
@@ -175,7 +193,7 @@ TEST(WfdbRecord, BadRecordsAreRefusedNamingTheFileAndTheFault) {
        "DIR/freq.hea: the record line's sampling frequency 'fast' is not a positive number"},
       {"zero", "atr", Status::parse_error, "DIR/zero.hea: the record line's sampling frequency '0' is not a positive number"},
       {"segs", "atr", Status::parse_error, "DIR/segs.hea: the record line's segment count is not a positive integer"},
-      {"dirann", "atr", Status::cannot_open, "DIR/dirann.hea: cannot read the header: Is a directory"},
+      {"dirhea", "atr", Status::cannot_open, "DIR/dirhea.hea: cannot read the header: Is a directory"},
       {"ok", "", Status::invalid_option, "DIR/ok: the annotator '' is not a file suffix"},
       {"ok", "../atr", Status::invalid_option, "DIR/ok: the annotator '../atr' is not a file suffix"},
   };
@@ -187,6 +205,10 @@ TEST(WfdbRecord, BadRecordsAreRefusedNamingTheFileAndTheFault) {
     message.replace(0, 3, dir.file("").substr(0, dir.file("").size() - 1));
     EXPECT_EQ(r.message, message);
     EXPECT_TRUE(r.annotations.empty());
+    const Intervals one_pass = read_wfdb_intervals(dir.file(c.record), c.annotator);
+    EXPECT_EQ(one_pass.status, c.status);
+    EXPECT_EQ(one_pass.message, message);
+    EXPECT_TRUE(one_pass.values.empty());
   }
 }
 
@@ -344,6 +366,19 @@ TEST(WfdbIntervals, OptionsOutOfRangeAndBeatsOutOfOrderAreRefused) {
   }
 }
 
+TEST(WfdbIntervals, TheOnePassReaderRefusesBeatsOutOfOrderNamingTheFile) {
+  RecordDir dir;
+  const std::string hea = dir.record("back", "back 1 1000\n",
+                                     AnnotationWriter().beat(N, 0).beat(N, 800).skip(-100).beat(N, 0).end());
+  const Intervals got = read_wfdb_intervals(hea);
+  EXPECT_EQ(got.status, Status::parse_error);
+  EXPECT_EQ(got.message, dir.file("back.atr") + ": beats 2 and 3 are not in time order (samples 800 and 700)");
+  EXPECT_TRUE(got.values.empty());
+  IntervalOptions bad;
+  bad.resample = -1;
+  EXPECT_EQ(read_wfdb_intervals(hea, "atr", bad).status, Status::invalid_option);
+}
+
 #ifdef NONGAUSS_SCAN_EXE
 // A record of `beats` beats at 1000 Hz whose intervals wander, with a V beat
 // now and then, a rhythm mark, a noise stretch and a long SKIP.
@@ -394,6 +429,7 @@ TEST(WfdbScan, ARecordGivesTheRowsOfItsIntervalsWrittenAsATableWithTheSameGaps) 
     SCOPED_TRACE(c.name);
     const Intervals intervals = nn_intervals(read_wfdb_annotations(hea), c.intervals);
     ASSERT_EQ(intervals.status, Status::ok);
+    expect_same_bits(read_wfdb_intervals(hea, "atr", c.intervals), intervals);
     std::string csv = "rr\n";
     for (double v : intervals.values) {
       char text[40];

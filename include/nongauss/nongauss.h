@@ -433,9 +433,17 @@ struct Intervals {
   std::int64_t intervals = 0;          // beat-to-beat intervals: beats - 1, or 0
   std::int64_t removed_by_beats = 0;   // intervals made gaps because a beat is not normal (BeatChoice::nn)
   std::int64_t removed_by_filter = 0;  // of those left, the ones the ectopic filter made gaps
+  double sampling_freq = 0.0;          // the record's
 };
 
 // The beat-to-beat intervals of a record's annotations, as the options say.
 Intervals nn_intervals(const WfdbAnnotations& record, const IntervalOptions& options = {});
+
+// read_wfdb_annotations and nn_intervals in one pass over the annotation
+// file, without keeping the list of annotations: the same intervals, bit
+// for bit, in less memory. The statuses are those of both; the messages
+// name the file.
+Intervals read_wfdb_intervals(const std::string& record, const std::string& annotator = "atr",
+                              const IntervalOptions& options = {});
 
 }  // namespace nongauss

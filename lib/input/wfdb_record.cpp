@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "input/nn_intervals.h"
 #include "input/open_input.h"
 #include "input/wfdb_annotations.h"
 #include "input/wfdb_header.h"
@@ -25,6 +26,7 @@ bool read_whole(const std::string& path, std::vector<unsigned char>& bytes, Stat
   }
   char buffer[1 << 16];
   try {
+    if (const long long hint = in.bytes->size_hint(); hint > 0) bytes.reserve(static_cast<std::size_t>(hint) + 1);
     for (;;) {
       const long got = in.bytes->read(buffer, sizeof buffer);
       if (got == 0) return true;
@@ -47,10 +49,19 @@ bool ends_with(const std::string& s, const char* suffix) {
   return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
 }
 
-}  // namespace
 
-WfdbAnnotations read_wfdb_annotations(const std::string& record, const std::string& annotator) {
-  WfdbAnnotations out;
+// A record's header read and its annotation file's bytes in memory, or
+// the failure naming the file.
+struct RecordFiles {
+  Status status = Status::ok;
+  std::string message;
+  std::string header_path, annotation_path;
+  RecordLine line;
+  std::vector<unsigned char> annotation_bytes;
+};
+
+RecordFiles read_record_files(const std::string& record, const std::string& annotator) {
+  RecordFiles out;
   std::string base = record;
   if (ends_with(base, ".hea")) base.resize(base.size() - 4);
   out.header_path = base + ".hea";
@@ -58,40 +69,97 @@ WfdbAnnotations read_wfdb_annotations(const std::string& record, const std::stri
   auto fail = [&](Status status, const std::string& file, const std::string& what) {
     out.status = status;
     out.message = file + ": " + what;
-    out.annotations.clear();
+    out.annotation_bytes.clear();
     return std::move(out);
   };
-  if (base.empty() || base.back() == '/')
-    return fail(Status::invalid_option, record, "no record name");
+  if (base.empty() || base.back() == '/') return fail(Status::invalid_option, record, "no record name");
   if (annotator.empty() || annotator.find('/') != std::string::npos)
     return fail(Status::invalid_option, record, "the annotator '" + annotator + "' is not a file suffix");
-
-  std::vector<unsigned char> bytes;
+  std::vector<unsigned char> header;
   Status status = Status::ok;
   std::string why;
-  if (!read_whole(out.header_path, bytes, status, why))
+  if (!read_whole(out.header_path, header, status, why))
     return fail(status, out.header_path, "cannot read the header: " + why);
-  const RecordLine line = parse_record_line(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  if (!line.ok) return fail(Status::parse_error, out.header_path, line.error);
-  out.sampling_freq = line.sampling_freq;
-  out.segments = line.segments;
-
-  bytes.clear();
-  if (!read_whole(out.annotation_path, bytes, status, why)) {
+  out.line = parse_record_line(std::string_view(reinterpret_cast<const char*>(header.data()), header.size()));
+  if (!out.line.ok) return fail(Status::parse_error, out.header_path, out.line.error);
+  if (!read_whole(out.annotation_path, out.annotation_bytes, status, why)) {
     std::string what = "cannot read the annotations: " + why;
-    if (line.segments > 0) what += " (the segments' own annotation files of a multi-segment record are not joined)";
+    if (out.line.segments > 0)
+      what += " (the segments' own annotation files of a multi-segment record are not joined)";
     return fail(status, out.annotation_path, what);
   }
-  AnnotationReading reading = parse_mit_annotations(bytes.data(), bytes.size());
-  if (!reading.ok)
-    return fail(reading.truncated ? Status::read_error : Status::parse_error, out.annotation_path, reading.error);
-  try {
-    out.annotations.reserve(reading.annotations.size());
-    for (const Annotation& a : reading.annotations)
-      out.annotations.push_back({a.sample, static_cast<double>(a.sample) / out.sampling_freq, annotation_mnemonic(a.code)});
-  } catch (const std::bad_alloc&) {
-    return fail(Status::numerical_failure, out.annotation_path, "insufficient memory for the annotations");
+  return out;
+}
+
+Status walk_status(const AnnotationWalk& walk) { return walk.truncated ? Status::read_error : Status::parse_error; }
+
+}  // namespace
+
+WfdbAnnotations read_wfdb_annotations(const std::string& record, const std::string& annotator) {
+  WfdbAnnotations out;
+  RecordFiles files = read_record_files(record, annotator);
+  out.header_path = files.header_path;
+  out.annotation_path = files.annotation_path;
+  out.sampling_freq = files.line.sampling_freq;
+  out.segments = files.line.segments;
+  if (files.status != Status::ok) {
+    out.status = files.status;
+    out.message = std::move(files.message);
+    return out;
   }
+  AnnotationReading reading;
+  try {
+    reading = parse_mit_annotations(files.annotation_bytes.data(), files.annotation_bytes.size());
+  } catch (const std::bad_alloc&) {
+    out.status = Status::numerical_failure;
+    out.message = out.annotation_path + ": insufficient memory for the annotations";
+    return out;
+  }
+  if (!reading.ok) {
+    out.status = reading.truncated ? Status::read_error : Status::parse_error;
+    out.message = out.annotation_path + ": " + reading.error;
+    return out;
+  }
+  out.annotations = std::move(reading.annotations);
+  for (WfdbAnnotation& a : out.annotations) a.time = static_cast<double>(a.sample) / out.sampling_freq;
+  return out;
+}
+
+Intervals read_wfdb_intervals(const std::string& record, const std::string& annotator, const IntervalOptions& options) {
+  Intervals out;
+  RecordFiles files = read_record_files(record, annotator);
+  if (files.status != Status::ok) {
+    out.status = files.status;
+    out.message = std::move(files.message);
+    return out;
+  }
+  const double freq = files.line.sampling_freq;
+  out.sampling_freq = freq;
+  out.status = check_interval_options(options, freq, out.message);
+  if (out.status != Status::ok) {
+    out.message = files.annotation_path + ": " + out.message;
+    return out;
+  }
+  try {
+    // Nearly every word of a beat file is a beat.
+    IntervalBuilder builder(freq, options.beats, files.annotation_bytes.size() / 2);
+    const AnnotationWalk walk = walk_mit_annotations(
+        files.annotation_bytes.data(), files.annotation_bytes.size(),
+        [&](std::int64_t sample, char code) { builder.add(sample, static_cast<double>(sample) / freq, code); });
+    if (!walk.ok) {
+      out.status = walk_status(walk);
+      out.message = files.annotation_path + ": " + walk.error;
+      return out;
+    }
+    files.annotation_bytes = {};
+    out = builder.finish(options);
+  } catch (const std::bad_alloc&) {
+    out = Intervals{};
+    out.status = Status::numerical_failure;
+    out.message = files.annotation_path + ": insufficient memory for the intervals";
+    return out;
+  }
+  if (out.status != Status::ok) out.message = files.annotation_path + ": " + out.message;
   return out;
 }
 

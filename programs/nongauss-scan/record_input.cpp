@@ -15,20 +15,14 @@ GapPolicy record_gap_policy(const ScanOptions& options) {
 }
 
 void read_record(const std::string& file, const ScanOptions& options, RecordInput& in) {
-  const WfdbAnnotations record = read_wfdb_annotations(file, options.annotator);
-  if (record.status != Status::ok) {
-    in.status = record.status;
-    in.message = record.message;
-    return;
-  }
   IntervalOptions choice;
   choice.beats = options.all_beats ? BeatChoice::all : BeatChoice::nn;
   choice.ectopic_filter = options.ectopic_filter;
   choice.resample = options.resample;
-  Intervals intervals = nn_intervals(record, choice);
+  Intervals intervals = read_wfdb_intervals(file, options.annotator, choice);
   if (intervals.status != Status::ok) {
     in.status = intervals.status;
-    in.message = record.annotation_path + ": " + intervals.message;
+    in.message = intervals.message;
     return;
   }
   char text[400];
