@@ -41,7 +41,7 @@ class AnnotationWriter {
   bool write(const std::string& path) const {
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (out == nullptr) return false;
-    const bool ok = std::fwrite(bytes_.data(), 1, bytes_.size(), out) == bytes_.size();
+    const bool ok = bytes_.empty() || std::fwrite(bytes_.data(), 1, bytes_.size(), out) == bytes_.size();
     return std::fclose(out) == 0 && ok;
   }
 
