@@ -3,7 +3,6 @@
 from __future__ import annotations
 
 import math
-import operator
 import os
 from typing import Any, NamedTuple, Optional, Union
 
@@ -11,6 +10,7 @@ import numpy as np
 import pandas as pd
 
 from . import _core
+from ._arguments import as_int32
 from ._errors import raise_for_status
 
 PathLike = Union[str, "os.PathLike[str]"]
@@ -53,12 +53,7 @@ def record_options(annotator: Any = "atr", beats: Any = "nn", ectopic_filter: An
             raise ValueError(f"ectopic_filter must be a fraction above 0 (such as 0.2), not {ectopic_filter}")
     hz = 0
     if resample is not None:
-        if isinstance(resample, (bool, np.bool_)):
-            raise TypeError("resample must be an integer, not bool")
-        try:
-            hz = operator.index(resample)
-        except TypeError:
-            raise TypeError(f"resample must be an integer, not {type(resample).__name__}") from None
+        hz = as_int32(resample, "resample")
         if not 1 <= hz <= _core.MAX_RESAMPLE:
             raise ValueError(f"resample must lie in 1..{_core.MAX_RESAMPLE} points per second, not {resample}")
     return {"annotator": annotator, "all_beats": beats == "all", "ectopic_filter": fraction, "resample": hz}

@@ -152,7 +152,7 @@ def test_scan_of_records_gives_the_table_of_nongauss_scan(scan_exe, records, arg
 def test_scan_files_reads_records_as_scan_does(records):
     from dask.distributed import Client, LocalCluster
 
-    with LocalCluster(n_workers=1, threads_per_worker=2, dashboard_address=":0", processes=False) as cluster, \
+    with LocalCluster(n_workers=2, threads_per_worker=1, dashboard_address=None, processes=True) as cluster, \
             Client(cluster) as client:
         table = nongauss.distributed.scan_files(records, [1, 4, 9], client=client, ectopic_filter=0.2, resample=2)
     expected = nongauss.scan(records, [1, 4, 9], ectopic_filter=0.2, resample=2, jobs=1)
