@@ -89,7 +89,8 @@ TEST(WfdbRecord, FixturesGiveTheirIntervalsAndGaps) {
        BeatChoice::nn, {1000, 800}, {1.4, 2.2}, 0},
       {"a header without frequency stands for 250 Hz", "r 1\n", AnnotationWriter().beat(N, 50).beat(R, 125).end(),
        BeatChoice::nn, {500}, {0.7}, 0},
-      {"comments, a blank line, counter frequency and base", "# made here\n\n  # indented\nr 2 360/1000(3) 9000 10:00:00 01/02/2003\r\n0.dat 212\n",
+      {"comments, a blank line, counter frequency and base",
+       "# made here\n\n  # indented\nr 2 360/1000(3) 9000 10:00:00 01/02/2003\r\n0.dat 212\n",
        AnnotationWriter().beat(N, 0).beat(B, 360).end(), BeatChoice::nn, {1000}, {1.0}, 0},
       {"a multi-segment record's own annotations, timed by its record line", "r/2 1 500 2000\ns1 1000\ns2 1000\n",
        AnnotationWriter().beat(N, 100).beat(N, 400).end(), BeatChoice::nn, {800}, {1.0}, 0},
@@ -191,7 +192,8 @@ TEST(WfdbRecord, BadRecordsAreRefusedNamingTheFileAndTheFault) {
       {"nosignals", "atr", Status::parse_error, "DIR/nosignals.hea: the record line has no number of signals"},
       {"freq", "atr", Status::parse_error,
        "DIR/freq.hea: the record line's sampling frequency 'fast' is not a positive number"},
-      {"zero", "atr", Status::parse_error, "DIR/zero.hea: the record line's sampling frequency '0' is not a positive number"},
+      {"zero", "atr", Status::parse_error,
+       "DIR/zero.hea: the record line's sampling frequency '0' is not a positive number"},
       {"segs", "atr", Status::parse_error, "DIR/segs.hea: the record line's segment count is not a positive integer"},
       {"dirhea", "atr", Status::cannot_open, "DIR/dirhea.hea: cannot read the header: Is a directory"},
       {"ok", "", Status::invalid_option, "DIR/ok: the annotator '' is not a file suffix"},
@@ -468,8 +470,9 @@ TEST(WfdbScan, TheSummarySaysWhatEachRuleRemovedAndBadRecordsLeaveTheOthersGoing
                          "--ectopic-filter 0.2\n"),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find("nongauss-scan: " + dir.file("bad.atr") + ": the annotations end without the end mark at byte 4\n"),
-            std::string::npos)
+  EXPECT_NE(
+      run.err.find("nongauss-scan: " + dir.file("bad.atr") + ": the annotations end without the end mark at byte 4\n"),
+      std::string::npos)
       << run.err;
   const std::vector<std::string> rows = rows_without_file(run.out);
   ASSERT_EQ(rows.size(), 4u);  // the header and one row per file

@@ -1,5 +1,7 @@
 // nn_intervals: the beat-to-beat intervals of a record, with the beats
 // that are not normal and the ectopic filter's outliers made gaps.
+#include "input/nn_intervals.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -7,7 +9,6 @@
 #include <new>
 #include <vector>
 
-#include "input/nn_intervals.h"
 #include "input/resample_grid.h"
 #include "nongauss/nongauss.h"
 
@@ -39,7 +40,8 @@ Status check_interval_options(const IntervalOptions& options, double sampling_fr
   if (!(options.ectopic_filter >= 0.0) || !std::isfinite(options.ectopic_filter)) {
     message = "the ectopic filter's fraction must be a finite number above 0 (0: off)";
   } else if (options.resample < 0 || options.resample > IntervalOptions::max_resample) {
-    message = "the resampling frequency must lie in 1.." + std::to_string(IntervalOptions::max_resample) + " Hz (0: off)";
+    message =
+        "the resampling frequency must lie in 1.." + std::to_string(IntervalOptions::max_resample) + " Hz (0: off)";
   } else if (!(sampling_freq > 0.0) || !std::isfinite(sampling_freq)) {
     message = "the record's sampling frequency is not a positive number";
   } else {

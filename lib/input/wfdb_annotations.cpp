@@ -52,8 +52,9 @@ AnnotationReading parse_mit_annotations(const unsigned char* bytes, std::size_t 
   AnnotationReading out;
   // Nearly every word of a beat file is an annotation: one allocation.
   out.annotations.reserve(size / 2);
-  const AnnotationWalk walk = walk_mit_annotations(
-      bytes, size, [&](std::int64_t sample, char code) { out.annotations.push_back(WfdbAnnotation{sample, 0.0, code}); });
+  const AnnotationWalk walk = walk_mit_annotations(bytes, size, [&](std::int64_t sample, char code) {
+    out.annotations.push_back(WfdbAnnotation{sample, 0.0, code});
+  });
   if (!walk.ok) {
     out.annotations.clear();
     out.error = walk.error;

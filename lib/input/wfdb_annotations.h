@@ -22,7 +22,7 @@ namespace nongauss {
 
 struct AnnotationReading {
   bool ok = false;
-  std::string error;  // why not, naming the byte offset; empty when ok
+  std::string error;       // why not, naming the byte offset; empty when ok
   bool truncated = false;  // the failure is a file that ends too early
   // In file order, each with its sample and mnemonic; the times are left
   // 0 for the reader of the header to fill.
@@ -61,10 +61,12 @@ inline constexpr int kSkip = 59, kNum = 60, kSub = 61, kChn = 62, kAux = 63;
 inline constexpr int kLastType = 49;
 inline constexpr std::int64_t kLatestSample = std::int64_t{1} << 62;
 // The mnemonics of types 1..49 by code; a blank where no type has the code.
+// clang-format off
 inline constexpr char kMnemonics[kLastType + 1] = {
     ' ', 'N', 'L', 'R', 'a', 'V', 'F', 'J', 'A', 'S', 'E', 'j', '/', 'Q', '~', ' ', '|', ' ', 's', 'T',
     '*', 'D', '"', '=', 'p', 'B', '^', 't', '+', 'u', '?', '!', '[', ']', 'e', 'n', '@', 'x', 'f', '(',
     ')', 'r', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+// clang-format on
 AnnotationWalk fault(std::size_t offset, const char* what, bool truncated = false);
 AnnotationWalk unknown_code(std::size_t offset, int code);
 }  // namespace mit_words
@@ -76,13 +78,16 @@ AnnotationWalk unknown_code(std::size_t offset, int code);
 template <class Emit>
 AnnotationWalk walk_mit_annotations(const unsigned char* bytes, std::size_t size, Emit&& emit) {
   using namespace mit_words;
-  auto word_at = [&](std::size_t p) { return static_cast<unsigned>(bytes[p]) | static_cast<unsigned>(bytes[p + 1]) << 8; };
+  auto word_at = [&](std::size_t p) {
+    return static_cast<unsigned>(bytes[p]) | static_cast<unsigned>(bytes[p + 1]) << 8;
+  };
   std::int64_t time = 0;
   std::size_t p = 0;
   for (;;) {
     if (p + 2 > size)
-      return fault(p, p == size ? "the annotations end without the end mark" : "the annotations end in the middle of a word",
-                   true);
+      return fault(
+          p, p == size ? "the annotations end without the end mark" : "the annotations end in the middle of a word",
+          true);
     const unsigned word = word_at(p);
     const int a = static_cast<int>(word >> 10);
     const unsigned i = word & 0x3ffu;
