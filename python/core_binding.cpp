@@ -6,6 +6,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -303,6 +304,31 @@ py::tuple read_edf(const std::string& path, const Channel& channel) {
                         segments);
 }
 
+// The intervals of a PhysioNet record (a path to NAME or NAME.hea).
+// Returns (status, message, times, values, beats, intervals,
+// removed_by_beats, removed_by_filter, sampling_freq); values in ms, NaN at
+// the gaps, times in seconds.
+py::tuple read_wfdb(const std::string& record, const std::string& annotator, bool all_beats, double ectopic_filter,
+                    int resample) {
+  nongauss::Intervals intervals;
+  {
+    py::gil_scoped_release released;
+    nongauss::IntervalOptions options;
+    options.beats = all_beats ? nongauss::BeatChoice::all : nongauss::BeatChoice::nn;
+    options.ectopic_filter = ectopic_filter;
+    options.resample = resample;
+    intervals = nongauss::read_wfdb_intervals(record, annotator, options);
+  }
+  auto array_of = [](const std::vector<double>& v) {
+    py::array_t<double> a(static_cast<py::ssize_t>(v.size()));
+    std::copy(v.begin(), v.end(), a.mutable_data());
+    return a;
+  };
+  return py::make_tuple(nongauss::status_name(intervals.status), intervals.message, array_of(intervals.times),
+                        array_of(intervals.values), intervals.beats, intervals.intervals, intervals.removed_by_beats,
+                        intervals.removed_by_filter, intervals.sampling_freq);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
@@ -333,6 +359,9 @@ PYBIND11_MODULE(_core, m) {
   m.def("read_edf", &read_edf<int>, py::arg("path"), py::arg("channel"));
   m.def("read_edf", &read_edf<std::string>, py::arg("path"), py::arg("channel"));
   m.def("is_edf_file", &nongauss::is_edf_file, py::arg("path"));
+  m.def("read_wfdb", &read_wfdb, py::arg("record"), py::arg("annotator"), py::arg("all_beats"),
+        py::arg("ectopic_filter"), py::arg("resample"));
+  m.attr("MAX_RESAMPLE") = nongauss::IntervalOptions::max_resample;
   const nongauss::ScanSettings defaults;
   m.attr("DEFAULT_SEED") = defaults.seed;
   m.attr("DEFAULT_LEVEL") = defaults.level;

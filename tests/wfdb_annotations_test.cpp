@@ -1,4 +1,5 @@
 #include "input/wfdb_annotations.h"
+#include "support/annotation_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,49 +10,11 @@
 namespace nongauss {
 namespace {
 
-// Writes annotation files word by word, from the format's description.
-class AnnotationWriter {
- public:
-  AnnotationWriter& word(int a, unsigned i) {
-    const unsigned w = static_cast<unsigned>(a) << 10 | (i & 0x3ffu);
-    bytes_.push_back(static_cast<unsigned char>(w & 0xffu));
-    bytes_.push_back(static_cast<unsigned char>(w >> 8));
-    return *this;
-  }
-  AnnotationWriter& beat(int code, unsigned after) { return word(code, after); }
-  AnnotationWriter& skip(std::int32_t samples) {
-    const auto u = static_cast<std::uint32_t>(samples);
-    word(59, 0);
-    word16(u >> 16);
-    return word16(u & 0xffffu);
-  }
-  AnnotationWriter& aux(const std::string& text) {
-    word(63, static_cast<unsigned>(text.size()));
-    for (char c : text) bytes_.push_back(static_cast<unsigned char>(c));
-    if (text.size() % 2 == 1) bytes_.push_back(0);
-    return *this;
-  }
-  AnnotationWriter& end() { return word(0, 0); }
-  AnnotationWriter& raw(unsigned char byte) {
-    bytes_.push_back(byte);
-    return *this;
-  }
-  AnnotationReading parse() const { return parse_mit_annotations(bytes_.data(), bytes_.size()); }
-
- private:
-  AnnotationWriter& word16(std::uint32_t v) {
-    bytes_.push_back(static_cast<unsigned char>(v & 0xffu));
-    bytes_.push_back(static_cast<unsigned char>(v >> 8));
-    return *this;
-  }
-  std::vector<unsigned char> bytes_;
-};
-
 constexpr int N = 1, V = 5, A = 8, NOISE = 14, RHYTHM = 28, B = 25;
 
 std::vector<std::pair<std::int64_t, char>> listed(const AnnotationReading& r) {
   std::vector<std::pair<std::int64_t, char>> out;
-  for (const Annotation& a : r.annotations) out.emplace_back(a.sample, annotation_mnemonic(a.code));
+  for (const WfdbAnnotation& a : r.annotations) out.emplace_back(a.sample, a.code);
   return out;
 }
 

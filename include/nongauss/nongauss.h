@@ -501,4 +501,88 @@ EdfResult read_edf(const std::string& path, const std::string& channel);
 // that matches its signal count; a text of numbers never has these).
 bool is_edf_file(const std::string& path);
 
+// Heart-rate recordings: the beat annotations of a PhysioNet record and
+// the intervals between its beats (README.md, "Heart-rate recordings").
+
+// One annotation of a record.
+struct WfdbAnnotation {
+  std::int64_t sample = 0;  // samples from the record's start
+  double time = 0.0;        // seconds: sample / the record's sampling frequency
+  char code = '\0';         // its mnemonic: 'N', 'V', '/', '+' (rhythm), '~' (noise), ...
+};
+
+struct WfdbAnnotations {
+  // ok; cannot_open (the header or the annotation file cannot be opened:
+  // missing, a directory); read_error (the annotation file ends before its
+  // end mark, or cannot be read); parse_error (a header without a record
+  // line or with a frequency that is not a positive number, an annotation
+  // code no type has, a time outside the record).
+  Status status = Status::ok;
+  std::string message;          // names the file and what is wrong; empty when ok
+  std::string header_path;      // RECORD.hea
+  std::string annotation_path;  // RECORD.ANNOTATOR
+  double sampling_freq = 250.0;  // from the header's record line (250 when it gives none)
+  int segments = 0;              // 0: an ordinary record; a multi-segment record's count of segments
+  std::vector<WfdbAnnotation> annotations;  // every annotation, beats and others, in file order
+};
+
+// Reads the header RECORD.hea and the annotation file RECORD.ANNOTATOR (the
+// MIT format: 16-bit little-endian words, with SKIP, NUM, SUB, CHN and AUX).
+// `record` is path/NAME or path/NAME.hea; both files are opened as
+// InputOptions says (gzip data decompressed, whatever the name; "-" is a
+// file of that name). Of a multi-segment record only
+// the record's own annotation file is read, timed by its record line: the
+// segments' own annotation files are not joined. Nothing is returned of a
+// file read in part.
+WfdbAnnotations read_wfdb_annotations(const std::string& record, const std::string& annotator = "atr");
+
+// Whether an annotation's mnemonic is a beat (N, L, R, B, A, a, J, S, V, r,
+// F, e, j, n, E, /, f, Q, ?), and whether a beat is normal for NN
+// intervals (N, L, R, B: normal and bundle-branch-block beats, conducted
+// normally). Rhythm, noise, comment and wave annotations are not beats.
+bool wfdb_is_beat(char code);
+bool wfdb_is_normal_beat(char code);
+
+enum class BeatChoice {
+  nn,   // an interval is kept when both its beats are normal; a gap otherwise
+  all,  // every beat-to-beat interval is kept
+};
+
+struct IntervalOptions {
+  BeatChoice beats = BeatChoice::nn;
+  // P > 0: an interval differing from the median of its neighbours (the
+  // intervals kept by `beats` among the 5 before and 5 after it) by more
+  // than P times that median becomes a gap; 0: off.
+  double ectopic_filter = 0.0;
+  // HZ > 0: the intervals on the grid of times k / HZ seconds between the
+  // first and last interval's times, linearly interpolated; 0: one value
+  // per interval.
+  int resample = 0;
+  static constexpr int max_resample = 1000;
+};
+
+struct Intervals {
+  Status status = Status::ok;  // ok, invalid_option (options out of range), parse_error (beats out of time order)
+  std::string message;
+  // Milliseconds between consecutive beats, NaN at a gap, each at the time
+  // (s) of its second beat; with resample, the grid's values and times.
+  std::vector<double> values;
+  std::vector<double> times;
+  std::int64_t beats = 0;              // beat annotations (others are skipped, and split nothing)
+  std::int64_t intervals = 0;          // beat-to-beat intervals: beats - 1, or 0
+  std::int64_t removed_by_beats = 0;   // intervals made gaps because a beat is not normal (BeatChoice::nn)
+  std::int64_t removed_by_filter = 0;  // of those left, the ones the ectopic filter made gaps
+  double sampling_freq = 0.0;          // the record's
+};
+
+// The beat-to-beat intervals of a record's annotations, as the options say.
+Intervals nn_intervals(const WfdbAnnotations& record, const IntervalOptions& options = {});
+
+// read_wfdb_annotations and nn_intervals in one pass over the annotation
+// file, without keeping the list of annotations: the same intervals, bit
+// for bit, in less memory. The statuses are those of both; the messages
+// name the file.
+Intervals read_wfdb_intervals(const std::string& record, const std::string& annotator = "atr",
+                              const IntervalOptions& options = {});
+
 }  // namespace nongauss

@@ -24,6 +24,7 @@
 #include "heat_map.h"
 #include "plot.h"
 #include "progress_bar.h"
+#include "record_input.h"
 #include "scan_options.h"
 #include "scan_table.h"
 
@@ -70,16 +71,20 @@ struct FileInput {
   std::string message;  // why not ok, for standard error
   bool from_table = false;
   bool from_edf = false;
+  bool from_record = false;
   nongauss::ReadResult plain;
   nongauss::TableResult table;
   nongauss::EdfInput edf;
+  nongauss::RecordInput record;
 
   // f of the file's rows: a recording's own, or -f.
   std::int32_t sampling_freq(const nongauss::ScanOptions& options) const {
+    if (from_record) return record_sampling_freq(options);
     return from_edf && edf.sampling_freq > 0 ? edf.sampling_freq : options.sampling_freq;
   }
   std::span<const double> values() const {
     if (from_edf) return edf.signal.values;
+    if (from_record) return record.values;
     if (from_table) return table.values;
     return plain.series.values();
   }
@@ -98,6 +103,13 @@ void read_file(const std::string& file, const nongauss::ScanOptions& options, Fi
   // job decompresses while the first parses.
   InputOptions input;
   input.jobs = options.jobs > 1 ? 2 : 1;
+  if (is_record_file(file)) {
+    in.from_record = true;
+    read_record(file, options, in.record);
+    in.status = in.record.status;
+    in.message = in.record.message;
+    return;
+  }
   if (options.column.empty()) {
     in.plain = read_series(file, input);
     in.status = in.plain.status;
@@ -316,8 +328,16 @@ bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRo
     std::vector<ScanRow> file_rows = scale_rows(file, options);
     std::vector<std::string> messages;
     std::vector<RowFailure> failures;
+    // A record's gap policy is its own (record_input.h); its f, as an EDF
+    // file's, is set below.
+    settings.options.gaps = is_record_file(file) ? record_gap_policy(options) : options.gaps;
+    density.options = settings.options;
     FileInput input;
     read_file(file, options, input);
+    if (!input.record.summary.empty()) {
+      bar.clear();
+      std::fprintf(stderr, "%s: %s\n", tool, input.record.summary.c_str());
+    }
     if (!input.from_table && !input.plain.truncation.empty()) {
       bar.clear();
       std::fprintf(stderr, "%s: %s: %s\n", tool, file.c_str(), input.plain.truncation.c_str());

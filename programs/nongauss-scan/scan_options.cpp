@@ -75,6 +75,19 @@ constexpr OptionEntry option_table[] = {
      "  --gaps split|fail a missing value (NA, NaN, null, an empty field, a value\n"
      "                    that is not finite): fail (default) refuses the file; split\n"
      "                    cuts the series there, and no increment spans a gap\n"},
+    {"--annotator", nullptr, true,
+     "  --annotator NAME  a record's beat annotations: the file RECORD.NAME (default atr)\n"},
+    {"--beats", nullptr, true,
+     "  --beats nn|all    a record's intervals: nn (default) keeps an interval when both\n"
+     "                    its beats are normal (N, L, R, B) and makes a gap of any\n"
+     "                    other; all keeps every beat-to-beat interval\n"},
+    {"--ectopic-filter", nullptr, true,
+     "  --ectopic-filter P\n"
+     "                    also a gap where an interval differs from the median of its\n"
+     "                    5 neighbours on each side by more than the fraction P (0.2)\n"},
+    {"--resample", nullptr, true,
+     "  --resample HZ     a record's intervals on a grid of HZ points per second, so\n"
+     "                    that W counts seconds (f = HZ); without it W counts beats\n"},
     {"--surrogates", nullptr, true,
      "  --surrogates S    S surrogate series per file (default 0: none): columns\n"
      "                    null_median, null_hi and p_value\n"},
@@ -121,6 +134,9 @@ std::string scan_usage(const char* program) {
   text +=
       "\n"
       "A FILE of - is standard input; gzip files are decompressed, whatever their name.\n"
+      "A FILE ending in .hea is a PhysioNet record: its series is the intervals in ms\n"
+      "between its annotated beats, NaN at the gaps the beat rules make, and f is 1\n"
+      "(or HZ); its gaps are split unless --gaps says otherwise.\n"
       "\n"
       "Columns: file [start end] W f n K zeros missing segments mu3 lambda lambda2\n"
       "[null_median null_hi p_value] [lambda_lo lambda_hi] status, in file (window) and W\n"
@@ -152,6 +168,8 @@ bool has_suffix(const std::string& s, const std::string& suffix) {
 // differ after rounding to integer scales below 2^31.
 constexpr std::int32_t max_per_decade = 10000;
 constexpr std::int32_t max_jobs = 1024;
+// --resample: as IntervalOptions::max_resample.
+constexpr std::int32_t max_resample_hz = IntervalOptions::max_resample;
 // Surrogates and resamples: beyond this a run would take days.
 constexpr std::int32_t max_resamples = 1000000;
 
@@ -332,7 +350,38 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
         return ScanParse::error;
       }
       o.delimiter = value[0];
+    } else if (name == "--annotator") {
+      if (value.empty() || value.find('/') != std::string::npos) {
+        error = "--annotator takes the suffix of an annotation file (atr, qrs, ...), not '" + value + "'";
+        return ScanParse::error;
+      }
+      o.annotator = value;
+    } else if (name == "--beats") {
+      if (value == "nn" || value == "all") {
+        o.all_beats = value == "all";
+      } else {
+        error = "--beats takes nn or all, not '" + value + "'";
+        return ScanParse::error;
+      }
+    } else if (name == "--ectopic-filter") {
+      char* end = nullptr;
+      errno = 0;
+      const double p = value.empty() || std::isspace(static_cast<unsigned char>(value[0]))
+                           ? -1.0
+                           : std::strtod(value.c_str(), &end);
+      if (errno != 0 || end != value.c_str() + value.size() || !(p > 0.0) || !std::isfinite(p)) {
+        error = "--ectopic-filter takes a fraction above 0 (such as 0.2), not '" + value + "'";
+        return ScanParse::error;
+      }
+      o.ectopic_filter = p;
+    } else if (name == "--resample") {
+      if (!is_integer || number < 1 || number > max_resample_hz) {
+        error = "--resample takes 1 to " + std::to_string(max_resample_hz) + " points per second, not '" + value + "'";
+        return ScanParse::error;
+      }
+      o.resample = number;
     } else if (name == "--gaps") {
+      o.gaps_given = true;
       if (value == "split") {
         o.gaps = GapPolicy::split;
       } else if (value == "fail") {

@@ -37,6 +37,14 @@ struct ScanOptions {
   std::string channel;
   std::int32_t channel_index = 0;  // the number when --channel is all digits, else 0 (a label)
   GapPolicy gaps = GapPolicy::fail;
+  bool gaps_given = false;  // --gaps was on the command line (a record's default is split)
+  // PhysioNet records (a FILE ending in .hea): the annotation file's suffix,
+  // which beats make intervals, the ectopic filter's fraction (0: off) and
+  // the resampling frequency in Hz (0: one value per beat).
+  std::string annotator = "atr";
+  bool all_beats = false;
+  double ectopic_filter = 0.0;
+  std::int32_t resample = 0;
   // Null levels and intervals; 0 surrogates or resamples: off.
   std::int32_t surrogates = 0;
   bool iaaft = false;  // --surrogate-kind iaaft (default phase)

@@ -16,6 +16,8 @@ read_table
     A column of a delimited table (CSV, ...), with NaN at the gaps.
 read_edf
     A signal of an EDF or EDF+ file, indexed by time, NaN at EDF+D gaps.
+read_wfdb
+    The intervals between the beats of a PhysioNet record, NaN at the gaps.
 plot
     lambda against W, or the heat map of a scan in windows, with matplotlib.
 pdf_panel
@@ -38,8 +40,9 @@ from ._plot import plot
 from ._read import read_series, read_table
 from ._scan import scan
 from ._summary import summary
+from ._wfdb import read_wfdb
 
 __version__: str = _core.version()
 
 __all__ = ["Estimate", "NumericalError", "estimate", "pdf_panel", "plot", "plot_pdf_panel", "read_edf", "read_series",
-           "read_table", "scan", "summary", "__version__"]
+           "read_table", "read_wfdb", "scan", "summary", "__version__"]

@@ -18,6 +18,7 @@ from ._arguments import INT32_MAX, as_count, as_int32, fit_code, gap_policy, ser
 from ._edf import edf_channel, is_edf_file, read_edf_file
 from ._read import layout_problem, read_file, read_table_file, table_column, table_delimiter
 from ._summary import SlopeRecorder, fit_scale_range
+from ._wfdb import is_record, read_record, record_options
 
 DEFAULT_SEED: int = _core.DEFAULT_SEED
 DEFAULT_LEVEL: float = _core.DEFAULT_LEVEL
@@ -47,7 +48,7 @@ def scan_settings(
     method: Any = "normal",
     backward: Any = False,
     median: Any = False,
-    gaps: Any = "fail",
+    gaps: Any = None,
     column: Any = None,
     delimiter: Any = None,
     jobs: Any = None,
@@ -57,10 +58,16 @@ def scan_settings(
     level: Any = DEFAULT_LEVEL,
     seed: Any = DEFAULT_SEED,
     channel: Any = None,
+    annotator: Any = "atr",
+    beats: Any = "nn",
+    ectopic_filter: Any = None,
+    resample: Any = None,
 ) -> tuple[dict[str, Any], dict[str, Any]]:
     """The checked keyword arguments of ``_core.analyse_scales``, and how
     files are read (``column`` and ``delimiter``, None for the plain reader;
-    ``channel`` of EDF files, 0 for the only signal)."""
+    ``channel`` of EDF files, 0 for the only signal; a record's options, and
+    whether ``gaps`` was given: None is ``"fail"``, except for records, whose
+    gaps are split unless asked otherwise)."""
     if jobs is None:
         jobs = os.cpu_count() or 1
     jobs = as_int32(jobs, "jobs")
@@ -86,7 +93,7 @@ def scan_settings(
         "fit": fit_code(method),
         "backward": bool(backward),
         "median": bool(median),
-        "gaps": gap_policy(gaps),
+        "gaps": gap_policy("fail" if gaps is None else gaps),
         "jobs": jobs,
         "surrogates": as_count(surrogates, "surrogates"),
         "iaaft": surrogate_kind == "iaaft",
@@ -97,6 +104,8 @@ def scan_settings(
         "column": None if column is None else table_column(column),
         "delimiter": table_delimiter(delimiter),
         "channel": edf_channel(channel),
+        "record": record_options(annotator, beats, ectopic_filter, resample),
+        "gaps_given": gaps is not None,
     }
 
 
@@ -253,6 +262,8 @@ def scan_file_rows(path: Any, scales: list[int], settings: Mapping[str, Any], re
 def _scan_file_rows(name: str, scales: list[int], settings: Mapping[str, Any], reading: Mapping[str, Any],
                     slopes: Optional[SlopeRecorder],
                     windows: Optional[tuple[float, float]]) -> list[dict[str, Any]]:
+    if is_record(name):
+        return record_file_rows(name, scales, settings, reading, slopes, windows)
     freq = max(1, settings["sampling_freq"])
     if is_edf_file(name):
         return scan_edf_rows(name, scales, settings, reading.get("channel", 0), slopes, windows)
@@ -303,6 +314,25 @@ def scan_edf_rows(name: str, scales: list[int], settings: Mapping[str, Any], cha
                      windows=windows)
 
 
+def record_file_rows(name: str, scales: list[int], settings: Mapping[str, Any], reading: Mapping[str, Any],
+                     slopes: Optional[SlopeRecorder] = None,
+                     windows: Optional[tuple[float, float]] = None) -> list[dict[str, Any]]:
+    """The rows of a PhysioNet record's intervals, as ``nongauss-scan``
+    makes them: f is the resampling frequency or 1, and the gaps are split
+    unless ``gaps`` was given."""
+    options = reading["record"]
+    freq = options["resample"] or 1
+    record_settings = dict(settings, sampling_freq=freq)
+    if not reading["gaps_given"]:
+        record_settings["gaps"] = gap_policy("split")
+    r = read_record(name, options)
+    if r.status != "ok":
+        rows = _failed_rows(name, scales, freq, r.status)
+        rows[0]["message"] = r.message
+        return rows
+    return scan_rows(name, r.values, scales, record_settings, slopes=slopes, windows=windows)
+
+
 def rows_table(rows: list[dict[str, Any]], columns: list[str],
                settings: Optional[Mapping[str, Any]] = None) -> pd.DataFrame:
     """The DataFrame of the rows, with the dtypes of the table's columns:
@@ -336,7 +366,7 @@ def scan(
     method: str = "normal",
     backward: bool = False,
     median: bool = False,
-    gaps: str = "fail",
+    gaps: Optional[str] = None,
     column: Optional[Union[int, str]] = None,
     delimiter: Optional[str] = None,
     jobs: Optional[int] = None,
@@ -350,6 +380,10 @@ def scan(
     window: Optional[float] = None,
     step: Optional[float] = None,
     channel: Optional[Union[int, str]] = None,
+    annotator: str = "atr",
+    beats: str = "nn",
+    ectopic_filter: Optional[float] = None,
+    resample: Optional[int] = None,
 ) -> pd.DataFrame:
     """Estimate lambda at many scales: the table of ``nongauss-scan``.
 
@@ -365,7 +399,7 @@ def scan(
     freq, trend_order, method, backward, median, gaps
         As in ``estimate``; the trend order is limited to n - 1 at each
         scale. A series refused for its gaps gets status ``gaps`` on its
-        rows.
+        rows. ``gaps`` is ``"fail"`` when not given, except for records.
     column, delimiter : optional
         Files are read as the column ``column`` of a table (an index from
         1, or a header name), as ``read_table`` reads it; without it, as
@@ -379,6 +413,11 @@ def scan(
         rows of an EDF file have the signal's samples per second as f, in
         place of ``freq``; a signal whose rate is not a whole number gets
         status ``invalid_option``.
+    annotator, beats, ectopic_filter, resample
+        A path ending in ``.hea`` is a PhysioNet record, read as
+        ``read_wfdb`` reads it with these options: its series is the
+        intervals in ms, f is ``resample`` (or 1: W counts beats), and its
+        gaps are split unless ``gaps`` is given, as in ``nongauss-scan``.
     jobs : int, optional
         Worker threads for the scales of a series; the number of cores by
         default.
@@ -440,7 +479,8 @@ def scan(
         samples. Failures of single rows or files are not raised.
     """
     settings, reading = scan_settings(freq, trend_order, method, backward, median, gaps, column, delimiter, jobs,
-                                      surrogates, surrogate_kind, bootstrap, level, seed, channel)
+                                      surrogates, surrogate_kind, bootstrap, level, seed, channel, annotator, beats,
+                                      ectopic_filter, resample)
     w_list = scale_list(scales)
     slopes = SlopeRecorder(fit_scale_range(fit_scales)) if summary else None
     if fit_scales is not None and not summary:

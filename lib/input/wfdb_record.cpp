@@ -1,0 +1,166 @@
+// read_wfdb_annotations: a record's header and one of its annotation files.
+#include <new>
+#include <string>
+#include <vector>
+
+#include "input/nn_intervals.h"
+#include "input/open_input.h"
+#include "input/wfdb_annotations.h"
+#include "input/wfdb_header.h"
+#include "nongauss/nongauss.h"
+
+namespace nongauss {
+
+namespace {
+
+// The whole content of a file through the input door (gzip by content),
+// or false with the status and the reason.
+bool read_whole(const std::string& path, std::vector<unsigned char>& bytes, Status& status, std::string& why) {
+  InputRequest request;
+  request.dash_is_standard_input = false;
+  OpenedInput in = open_input(path, request);
+  if (in.status != Status::ok) {
+    status = Status::cannot_open;
+    why = open_failure_text(in);
+    return false;
+  }
+  char buffer[1 << 16];
+  try {
+    if (const long long hint = in.bytes->size_hint(); hint > 0) bytes.reserve(static_cast<std::size_t>(hint) + 1);
+    for (;;) {
+      const long got = in.bytes->read(buffer, sizeof buffer);
+      if (got == 0) return true;
+      if (got < 0) {
+        status = Status::read_error;
+        why = in.bytes->error();
+        return false;
+      }
+      bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+  } catch (const std::bad_alloc&) {
+    status = Status::numerical_failure;
+    why = "insufficient memory";
+    return false;
+  }
+}
+
+bool ends_with(const std::string& s, const char* suffix) {
+  const std::string t(suffix);
+  return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
+}
+
+
+// A record's header read and its annotation file's bytes in memory, or
+// the failure naming the file.
+struct RecordFiles {
+  Status status = Status::ok;
+  std::string message;
+  std::string header_path, annotation_path;
+  RecordLine line;
+  std::vector<unsigned char> annotation_bytes;
+};
+
+RecordFiles read_record_files(const std::string& record, const std::string& annotator) {
+  RecordFiles out;
+  std::string base = record;
+  if (ends_with(base, ".hea")) base.resize(base.size() - 4);
+  out.header_path = base + ".hea";
+  out.annotation_path = base + "." + annotator;
+  auto fail = [&](Status status, const std::string& file, const std::string& what) {
+    out.status = status;
+    out.message = file + ": " + what;
+    out.annotation_bytes.clear();
+    return std::move(out);
+  };
+  if (base.empty() || base.back() == '/') return fail(Status::invalid_option, record, "no record name");
+  if (annotator.empty() || annotator.find('/') != std::string::npos)
+    return fail(Status::invalid_option, record, "the annotator '" + annotator + "' is not a file suffix");
+  std::vector<unsigned char> header;
+  Status status = Status::ok;
+  std::string why;
+  if (!read_whole(out.header_path, header, status, why))
+    return fail(status, out.header_path, "cannot read the header: " + why);
+  out.line = parse_record_line(std::string_view(reinterpret_cast<const char*>(header.data()), header.size()));
+  if (!out.line.ok) return fail(Status::parse_error, out.header_path, out.line.error);
+  if (!read_whole(out.annotation_path, out.annotation_bytes, status, why)) {
+    std::string what = "cannot read the annotations: " + why;
+    if (out.line.segments > 0)
+      what += " (the segments' own annotation files of a multi-segment record are not joined)";
+    return fail(status, out.annotation_path, what);
+  }
+  return out;
+}
+
+Status walk_status(const AnnotationWalk& walk) { return walk.truncated ? Status::read_error : Status::parse_error; }
+
+}  // namespace
+
+WfdbAnnotations read_wfdb_annotations(const std::string& record, const std::string& annotator) {
+  WfdbAnnotations out;
+  RecordFiles files = read_record_files(record, annotator);
+  out.header_path = files.header_path;
+  out.annotation_path = files.annotation_path;
+  out.sampling_freq = files.line.sampling_freq;
+  out.segments = files.line.segments;
+  if (files.status != Status::ok) {
+    out.status = files.status;
+    out.message = std::move(files.message);
+    return out;
+  }
+  AnnotationReading reading;
+  try {
+    reading = parse_mit_annotations(files.annotation_bytes.data(), files.annotation_bytes.size());
+  } catch (const std::bad_alloc&) {
+    out.status = Status::numerical_failure;
+    out.message = out.annotation_path + ": insufficient memory for the annotations";
+    return out;
+  }
+  if (!reading.ok) {
+    out.status = reading.truncated ? Status::read_error : Status::parse_error;
+    out.message = out.annotation_path + ": " + reading.error;
+    return out;
+  }
+  out.annotations = std::move(reading.annotations);
+  for (WfdbAnnotation& a : out.annotations) a.time = static_cast<double>(a.sample) / out.sampling_freq;
+  return out;
+}
+
+Intervals read_wfdb_intervals(const std::string& record, const std::string& annotator, const IntervalOptions& options) {
+  Intervals out;
+  RecordFiles files = read_record_files(record, annotator);
+  if (files.status != Status::ok) {
+    out.status = files.status;
+    out.message = std::move(files.message);
+    return out;
+  }
+  const double freq = files.line.sampling_freq;
+  out.sampling_freq = freq;
+  out.status = check_interval_options(options, freq, out.message);
+  if (out.status != Status::ok) {
+    out.message = files.annotation_path + ": " + out.message;
+    return out;
+  }
+  try {
+    // Nearly every word of a beat file is a beat.
+    IntervalBuilder builder(freq, options.beats, files.annotation_bytes.size() / 2);
+    const AnnotationWalk walk = walk_mit_annotations(
+        files.annotation_bytes.data(), files.annotation_bytes.size(),
+        [&](std::int64_t sample, char code) { builder.add(sample, static_cast<double>(sample) / freq, code); });
+    if (!walk.ok) {
+      out.status = walk_status(walk);
+      out.message = files.annotation_path + ": " + walk.error;
+      return out;
+    }
+    files.annotation_bytes = {};
+    out = builder.finish(options);
+  } catch (const std::bad_alloc&) {
+    out = Intervals{};
+    out.status = Status::numerical_failure;
+    out.message = files.annotation_path + ": insufficient memory for the intervals";
+    return out;
+  }
+  if (out.status != Status::ok) out.message = files.annotation_path + ": " + out.message;
+  return out;
+}
+
+}  // namespace nongauss
