@@ -99,10 +99,6 @@ void read_file(const std::string& file, const nongauss::ScanOptions& options, Fi
     in.message = in.edf.message;
     return;
   }
-  // "-" is standard input; gzip is read decompressed, by content; a second
-  // job decompresses while the first parses.
-  InputOptions input;
-  input.jobs = options.jobs > 1 ? 2 : 1;
   if (is_record_file(file)) {
     in.from_record = true;
     read_record(file, options, in.record);
@@ -110,6 +106,10 @@ void read_file(const std::string& file, const nongauss::ScanOptions& options, Fi
     in.message = in.record.message;
     return;
   }
+  // "-" is standard input; gzip is read decompressed, by content; a second
+  // job decompresses while the first parses.
+  InputOptions input;
+  input.jobs = options.jobs > 1 ? 2 : 1;
   if (options.column.empty()) {
     in.plain = read_series(file, input);
     in.status = in.plain.status;
@@ -328,10 +328,6 @@ bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRo
     std::vector<ScanRow> file_rows = scale_rows(file, options);
     std::vector<std::string> messages;
     std::vector<RowFailure> failures;
-    // A record's gap policy is its own (record_input.h); its f, as an EDF
-    // file's, is set below.
-    settings.options.gaps = is_record_file(file) ? record_gap_policy(options) : options.gaps;
-    density.options = settings.options;
     FileInput input;
     read_file(file, options, input);
     if (!input.record.summary.empty()) {
@@ -342,8 +338,11 @@ bool run_scan(const nongauss::ScanOptions& options, std::vector<nongauss::ScanRo
       bar.clear();
       std::fprintf(stderr, "%s: %s: %s\n", tool, file.c_str(), input.plain.truncation.c_str());
     }
-    // A recording's rows take its own f.
-    settings.options.sampling_freq = density.options.sampling_freq = input.sampling_freq(options);
+    // A recording's rows take its own f, and a record its own gap policy
+    // (record_input.h).
+    settings.options.sampling_freq = input.sampling_freq(options);
+    settings.options.gaps = input.from_record ? record_gap_policy(options) : options.gaps;
+    density.options = settings.options;
     for (std::size_t k = 0; k < per_file; ++k) {
       file_rows[k].sampling_freq = settings.options.sampling_freq;
       file_rows[k].scale_samples = std::int64_t{file_rows[k].scale} * settings.options.sampling_freq;
