@@ -144,6 +144,9 @@ TEST(Analyse, FailuresAreStatusesWithTheToolsMessages) {
   const std::string kOne = "K = 1 increment: the one centred increment is 0 and ln|0| is undefined";
   const std::string kTwo =
       "K = 2 increments: two centred increments are \u00B1d and their log-amplitudes have no variance";
+  const std::string kOverflow =
+      "an increment or its centre is not finite: the sums of the values, or the fit of the trend, left the range "
+      "of a double\n";
   const auto split = [](Options o) {
     o.gaps = GapPolicy::split;
     return o;
@@ -176,6 +179,12 @@ TEST(Analyse, FailuresAreStatusesWithTheToolsMessages) {
       {"a tie off by rounding", {0.0, 0.3, 0.1 + 0.2, 1.0, 2.0}, opts(1, 0, kNormal, false, true),
        Status::zero_increments,
        "1 of 4 centred increments are 0 (within rounding of their centre): ln|0| is undefined\n"},
+      // Finite values whose sums are not: the mean, then an increment at
+      // W = 2 whose mean is 0.
+      {"overflowing mean", {1e308, 1e308, -1e308, -1e308}, opts(1), Status::numerical_failure, kOverflow},
+      {"overflowing increment", {-1e308, 1e308, 1e308, -1e308, 0}, opts(2), Status::numerical_failure, kOverflow},
+      {"overflowing increment, split", {-1e308, 1e308, 1e308, -1e308, 0, kNaN, 1, 2, 3}, split(opts(2)),
+       Status::numerical_failure, kOverflow},
       {"not finite", {1, 2, std::numeric_limits<double>::quiet_NaN(), 4}, opts(1), Status::gaps,
        "the series has 1 missing value, at value 3 (counted from 1)"},
   };

@@ -193,7 +193,11 @@ TEST(PictureLabels, TheUnitOfWIsTheRecordings) {
     std::vector<ScanRow> rows, windows;
     for (std::size_t f = 0; f < c.units.size(); ++f)
       for (std::int32_t w : {1, 2, 5, 10}) {
-        rows.push_back(scan_row("f" + std::to_string(f), w, 0.1, c.units[f]));
+        // Appended rather than "f" + ...: GCC 12 warns (-Wrestrict) falsely
+        // on the inlined insert of a literal before a temporary.
+        std::string file = "f";
+        file += std::to_string(f);
+        rows.push_back(scan_row(file, w, 0.1, c.units[f]));
         for (std::int64_t start : {1, 101}) {
           ScanRow r = rows.back();
           r.start = start;

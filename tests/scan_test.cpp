@@ -1228,7 +1228,11 @@ TEST(ScanErrors, SingularFitsFailTheirRowsAloneAndTheScanGoesOn) {
                                                  : "W = " + failed.front() + "-" + failed.back() + " (" +
                                                        std::to_string(failed.size()) + " scales): numerical_failure: ";
     EXPECT_NE(r.err.find("nongauss-scan: " + data.path() + ": " + named), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("gaussj: Singular Matrix"), std::string::npos) << r.err;
+    // The widest fits are singular; the one before them gives increments
+    // that are not finite (inf - inf in the fit), which is no estimate.
+    EXPECT_TRUE(r.err.find("gaussj: Singular Matrix") != std::string::npos ||
+                r.err.find("an increment or its centre is not finite") != std::string::npos)
+        << r.err;
     EXPECT_LT(failed.size(), 7u);
     // A directory among the files is refused by name, and its rows say so.
     for (std::size_t i = 7; i < 14; ++i) EXPECT_EQ(rows[i][kStatus], "cannot_open");

@@ -39,6 +39,13 @@ std::string length_failure(int N, const ScaleOptions& options, LengthRule rule) 
          " that n = " + std::to_string(n64) + (plain ? " needs" : " needs with detrending");
 }
 
+// Finite values whose sums are not, or a trend fit that blew up: an
+// increment or its centre left the double range (the mean of 1e308 and
+// 1e308 is infinite; an order-72 fit by normal equations can give inf - inf).
+constexpr const char* kNotFiniteMessage =
+    "an increment or its centre is not finite: the sums of the values, or the fit of the trend, left the range "
+    "of a double\n";
+
 // Why fewer than 3 increments give no estimate, K of them.
 std::string too_few_increments_message(long K) {
   if (K == 1) return "K = 1 increment: the one centred increment is 0 and ln|0| is undefined";
@@ -60,6 +67,11 @@ Result estimate_failure(const Estimate& e, int dropped_terms, int ma) {
                   e.ties, e.used);
     return failed_result(Status::zero_increments, text);
   }
+  // With no tie, every logarithm in the sums is finite unless an increment
+  // or the centre is not; then m2 and m3 are not numbers, and the lambda of
+  // 0 they would give stands for nothing.
+  if (!std::isfinite(e.lambda2) || !std::isfinite(e.mu3))
+    return failed_result(Status::numerical_failure, kNotFiniteMessage);
   if (dropped_terms > 0) {
     std::snprintf(text, sizeof text,
                   "%d of %d polynomial terms dropped (singular values below 1e-10 of the largest): the trend removed "
