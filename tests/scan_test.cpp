@@ -25,6 +25,7 @@
 
 #include "nongauss/nongauss.h"
 #include "support/run_tool.h"
+#include "support/temp_folder.h"
 
 extern char** environ;
 
@@ -561,7 +562,7 @@ TEST(ScanNullLevels, ColumnsFollowTheOptionsInAFixedOrder) {
   };
   const Case cases[] = {
       {{}, base},
-      {{"--surrogates", "0", "--bootstrap", "0", "--level", "0.5", "--seed", "3"}, base},
+      {{"--surrogates", "0", "--bootstrap", "0"}, base},
       {{"--surrogates", "9"}, with(nulls)},
       {{"--bootstrap", "19"}, with(interval)},
       {{"--bootstrap", "19", "--surrogates", "9", "--surrogate-kind", "iaaft"}, with({"null_median", "null_hi", "p_value", "lambda_lo", "lambda_hi"})},
@@ -1040,10 +1041,10 @@ TEST(ScanPlot, PngHasTheSizeAndRecordsTheResolution) {
     EXPECT_EQ(big_endian(png, 45), per_metre);
     EXPECT_EQ(png[49], 1);
   }
-  // An SVG's page takes the size in points; its resolution is not asked.
+  // An SVG's page takes the size in points (a resolution is refused, see
+  // OptionsThatActOnlyBesideOthersAreRefused).
   TempFile svg("", ".svg");
-  ToolResult r =
-      run_scan({"--scales", "1:20", "--plot", svg.path(), "--plot-size", "1000x700", "--plot-dpi", "600", a.path()});
+  ToolResult r = run_scan({"--scales", "1:20", "--plot", svg.path(), "--plot-size", "1000x700", a.path()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(slurp(svg.path()).find("width=\"1000pt\"\n  height=\"700pt\""), std::string::npos);
 }
@@ -1075,7 +1076,7 @@ TEST(ScanPlot, BadSizesAreRefusedWithAMessageAndTheUsage) {
       // SVG as 96 dpi.
       {{"--plot-size", "500x600"}, "is 5.2 by 6.2 inches, too small"},
       {{"--plot-size", "900x600", "--plot-dpi", "300"}, "is 3 by 2 inches, too small"},
-      {{"--plot", "out.svg", "--plot-size", "900x300", "--plot-dpi", "72"}, "a plot of 900x300 at 96 dpi"},
+      {{"--plot", "out.svg", "--plot-size", "900x300"}, "a plot of 900x300 at 96 dpi"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"--scales", "1", "--plot", "out.png"};
@@ -1087,6 +1088,54 @@ TEST(ScanPlot, BadSizesAreRefusedWithAMessageAndTheUsage) {
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("\n\nUsage: nongauss-scan --scales LIST"), std::string::npos) << r.err;
+  }
+}
+
+// An option that changes nothing without another is refused with the usage,
+// naming what it needs; beside that other it runs.
+TEST(ScanUsage, OptionsThatActOnlyBesideOthersAreRefused) {
+  TempFile file("1 5 2 8 3 9 4 7 6 0 2 5\n");
+  const testing::TempFolder dir;
+  const std::string png = dir.file("out.png"), svg = dir.file("out.svg");
+  struct Case {
+    std::vector<std::string> refused;
+    std::string message;
+    std::vector<std::string> runs;  // the same option with what it needs
+  };
+  const Case cases[] = {
+      {{"--scales", "1,2,3", "--per-decade", "3"}, "--per-decade needs a range A:B in --scales",
+       {"--scales", "1:3", "--per-decade", "3"}},
+      {{"--scales", "2", "-b"}, "-b needs -d with a trend order of at least 1", {"--scales", "2", "-b", "-d", "1"}},
+      {{"--scales", "2", "-b", "-d", "0"}, "-b needs -d", {"--scales", "2", "-b", "-d", "1"}},
+      {{"--scales", "1", "--surrogate-kind", "iaaft"}, "--surrogate-kind needs --surrogates",
+       {"--scales", "2", "--surrogate-kind", "iaaft", "--surrogates", "3"}},
+      {{"--scales", "1", "--surrogate-kind", "phase", "--bootstrap", "9"}, "--surrogate-kind needs --surrogates",
+       {"--scales", "1", "--surrogate-kind", "phase", "--surrogates", "3"}},
+      {{"--scales", "1", "--level", "0.95"}, "--level needs --surrogates or --bootstrap",
+       {"--scales", "1", "--level", "0.95", "--bootstrap", "9"}},
+      {{"--scales", "1", "--level", "0.95", "--surrogates", "0", "--bootstrap", "0"},
+       "--level needs --surrogates or --bootstrap", {"--scales", "1", "--level", "0.95", "--surrogates", "3"}},
+      {{"--scales", "1", "--seed", "7"}, "--seed needs --surrogates or --bootstrap",
+       {"--scales", "1", "--seed", "7", "--surrogates", "3"}},
+      {{"--scales", "1", "--plot-size", "1200x800"}, "--plot-size needs --plot or --report",
+       {"--scales", "1", "--plot-size", "1200x800", "--plot", svg}},
+      {{"--scales", "1", "--plot-dpi", "300"}, "--plot-dpi needs --plot FILE.png",
+       {"--scales", "1", "--plot-dpi", "300", "--plot-size", "2700x1800", "--plot", png}},
+      {{"--scales", "1", "--plot-dpi", "300", "--plot", svg}, "--plot-dpi needs --plot FILE.png",
+       {"--scales", "1", "--plot-dpi", "300", "--plot-size", "2700x1800", "--plot", png}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> refused = c.refused, runs = c.runs;
+    refused.push_back(file.path());
+    runs.push_back(file.path());
+    SCOPED_TRACE(::testing::PrintToString(refused));
+    const ToolResult r = run_scan(refused);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("nongauss-scan: " + c.message, 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("\n\nUsage: nongauss-scan --scales LIST"), std::string::npos) << r.err;
+    const ToolResult ok = run_scan(runs);
+    EXPECT_EQ(ok.status, 0) << ok.err;
   }
 }
 

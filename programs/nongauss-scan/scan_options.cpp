@@ -299,6 +299,32 @@ bool take_groups(const std::vector<std::size_t>& file_groups, ScanOptions& o, st
   return true;
 }
 
+struct DependentOptions {
+  bool kind, level, seed, plot_size, plot_dpi;
+};
+
+// An option that would change nothing without another is refused, naming
+// what it needs, rather than taken and ignored.
+bool options_act_together(const ScanOptions& o, const std::string& scale_list, std::int32_t per_decade,
+                          const DependentOptions& given, std::string& error) {
+  const bool resampling = o.surrogates > 0 || o.bootstrap > 0;
+  if (per_decade > 0 && scale_list.find(':') == std::string::npos)
+    error = "--per-decade needs a range A:B in --scales: a comma list is taken as it is";
+  else if (o.backward && o.trend_order < 1)
+    error = "-b needs -d with a trend order of at least 1: the backward pass belongs to the detrending";
+  else if (given.kind && o.surrogates == 0)
+    error = "--surrogate-kind needs --surrogates S with S at least 1";
+  else if (given.level && !resampling)
+    error = "--level needs --surrogates or --bootstrap: it is the level of null_hi and of the interval";
+  else if (given.seed && !resampling)
+    error = "--seed needs --surrogates or --bootstrap: nothing else is random";
+  else if (given.plot_size && o.plot_file.empty() && o.report_file.empty())
+    error = "--plot-size needs --plot or --report";
+  else if (given.plot_dpi && !has_suffix(o.plot_file, ".png"))
+    error = "--plot-dpi needs --plot FILE.png: an SVG is sized in points";
+  return error.empty();
+}
+
 }  // namespace
 
 ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanOptions& o, std::string& error) {
@@ -309,6 +335,8 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
   std::int32_t per_decade = 0;
   bool options_ended = false;
   bool window_given = false, step_given = false;
+  // Options that act only beside others: refused when those are missing.
+  bool kind_given = false, level_given = false, seed_given = false, size_given = false, dpi_given = false;
   // Each option of one kind of recording once, as given.
   auto given = [&o](RecordingOption option) {
     for (const RecordingOption g : o.recording_options_given)
@@ -392,6 +420,7 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
       }
       o.plot_file = value;
     } else if (name == "--plot-size") {
+      size_given = true;
       if (!parse_plot_size(value, o.plot_width, o.plot_height)) {
         error = "--plot-size takes WIDTHxHEIGHT, each from 1 to " + std::to_string(max_plot_pixels) +
                 " (such as 900x600), not '" + value + "'";
@@ -536,11 +565,13 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
         error = "--surrogate-kind takes phase or iaaft, not '" + value + "'";
         return ScanParse::error;
       }
+      kind_given = true;
     } else if (name == "--level") {
       if (!parse_level(value, o.level)) {
         error = "--level takes a number between 0 and 1 (both excluded), not '" + value + "'";
         return ScanParse::error;
       }
+      level_given = true;
     } else if (name == "--window" || name == "--step") {
       if (!parse_number(value, name == "--window" ? o.window : o.window_step)) {
         error = name + " takes a number, not '" + value + "'";
@@ -552,6 +583,7 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
         error = "--seed takes an integer from 0 to 18446744073709551615, not '" + value + "'";
         return ScanParse::error;
       }
+      seed_given = true;
     } else if (!is_integer) {
       return not_integer();
     } else if (name == "--surrogates" || name == "--bootstrap") {
@@ -567,6 +599,7 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
         return ScanParse::error;
       }
       o.plot_dpi = number;
+      dpi_given = true;
     } else if (name == "--per-decade") {
       if (number < 1 || number > max_per_decade) {
         error = "--per-decade takes 1 to " + std::to_string(max_per_decade) + ", not '" + value + "'";
@@ -593,6 +626,9 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
     return ScanParse::error;
   }
   if (!parse_scale_list(scale_list, per_decade, o.scales, error)) return ScanParse::error;
+  if (!options_act_together(o, scale_list, per_decade,
+                            {kind_given, level_given, seed_given, size_given, dpi_given}, error))
+    return ScanParse::error;
   if (!o.plot_file.empty()) {
     const double dpi = has_suffix(o.plot_file, ".png") ? o.plot_dpi : 96.0;
     const double inches_w = o.plot_width / dpi, inches_h = o.plot_height / dpi;

@@ -49,10 +49,10 @@ def scan_settings(
     delimiter: Any = None,
     jobs: Any = None,
     surrogates: Any = 0,
-    surrogate_kind: Any = "phase",
+    surrogate_kind: Any = None,
     bootstrap: Any = 0,
-    level: Any = DEFAULT_LEVEL,
-    seed: Any = DEFAULT_SEED,
+    level: Any = None,
+    seed: Any = None,
     channel: Any = None,
     annotator: Any = None,
     beats: Any = None,
@@ -64,12 +64,22 @@ def scan_settings(
     """The checked keyword arguments of ``_core.analyse_scales`` for series
     given as arrays (``gaps`` None is ``"fail"``), and how files are read
     through the library's door, which gives each file its own f, gap
-    policy (``gaps`` when given) and unit of W."""
+    policy (``gaps`` when given) and unit of W. ``surrogate_kind``,
+    ``level`` and ``seed`` are None when not given (then "phase", 0.9 and
+    the default seed), and refused without the surrogates or resamples
+    they act on, as ``backward`` is without a trend order."""
     if jobs is None:
         jobs = os.cpu_count() or 1
     jobs = as_int32(jobs, "jobs")
     if jobs < 1:
         raise ValueError(f"jobs must be at least 1, not {jobs}")
+    surrogates = as_count(surrogates, "surrogates")
+    bootstrap = as_count(bootstrap, "bootstrap")
+    trend_order = as_int32(trend_order, "trend_order")
+    given = {"surrogate_kind": surrogate_kind is not None, "level": level is not None, "seed": seed is not None}
+    surrogate_kind = "phase" if surrogate_kind is None else surrogate_kind
+    level = DEFAULT_LEVEL if level is None else level
+    seed = DEFAULT_SEED if seed is None else seed
     if surrogate_kind not in SURROGATE_KINDS:
         raise ValueError(f"surrogate_kind must be 'phase' or 'iaaft', not {surrogate_kind!r}")
     if isinstance(level, (bool, np.bool_)) or not isinstance(level, (int, float, np.integer, np.floating)):
@@ -84,17 +94,25 @@ def scan_settings(
         raise TypeError(f"seed must be an integer, not {type(seed).__name__}") from None
     if not 0 <= seed < 2**64:
         raise ValueError(f"seed must lie in [0, 2**64), not {seed}")
+    # An option that would change nothing is refused, naming what it needs.
+    if given["surrogate_kind"] and surrogates == 0:
+        raise ValueError("surrogate_kind needs surrogates of at least 1")
+    for name in ("level", "seed"):
+        if given[name] and surrogates == 0 and bootstrap == 0:
+            raise ValueError(f"{name} needs surrogates or bootstrap of at least 1")
+    if bool(backward) and trend_order < 1:
+        raise ValueError("backward needs a trend_order of at least 1: the backward pass belongs to the detrending")
     return {
         "sampling_freq": 1 if freq is None else as_int32(freq, "freq"),
-        "trend_order": as_int32(trend_order, "trend_order"),
+        "trend_order": trend_order,
         "fit": fit_code(method),
         "backward": bool(backward),
         "median": bool(median),
         "gaps": gap_policy("fail" if gaps is None else gaps),
         "jobs": jobs,
-        "surrogates": as_count(surrogates, "surrogates"),
+        "surrogates": surrogates,
         "iaaft": surrogate_kind == "iaaft",
-        "bootstrap": as_count(bootstrap, "bootstrap"),
+        "bootstrap": bootstrap,
         "level": float(level),
         "seed": seed,
     }, reading_options(freq, column, delimiter, channel, annotator, beats, ectopic_filter, resample, intervals,
@@ -317,10 +335,10 @@ def scan(
     delimiter: Optional[str] = None,
     jobs: Optional[int] = None,
     surrogates: int = 0,
-    surrogate_kind: str = "phase",
+    surrogate_kind: Optional[str] = None,
     bootstrap: int = 0,
-    level: float = DEFAULT_LEVEL,
-    seed: int = DEFAULT_SEED,
+    level: Optional[float] = None,
+    seed: Optional[int] = None,
     summary: bool = False,
     fit_scales: Optional[tuple[int, int]] = None,
     window: Optional[float] = None,
@@ -396,16 +414,17 @@ def scan(
     surrogates : int, default 0
         Surrogate series per input, for the columns ``null_median``,
         ``null_hi`` and ``p_value``.
-    surrogate_kind : {"phase", "iaaft"}, default "phase"
-        Fourier phase randomisation, or the iterative amplitude-adjusted
-        Fourier transform.
+    surrogate_kind : {"phase", "iaaft"}, optional
+        Fourier phase randomisation (the default), or the iterative
+        amplitude-adjusted Fourier transform; only with ``surrogates``.
     bootstrap : int, default 0
         Bootstrap resamples, for the interval ``lambda_lo``, ``lambda_hi``.
-    level : float, default 0.9
-        The level of ``null_hi`` and of the interval, in (0, 1).
-    seed : int
+    level : float, optional
+        The level of ``null_hi`` and of the interval, in (0, 1); 0.9 unless
+        given, and only with ``surrogates`` or ``bootstrap``.
+    seed : int, optional
         Seed of the surrogates and resamples; the same seed gives the same
-        table whatever ``jobs``.
+        table whatever ``jobs``. Only with ``surrogates`` or ``bootstrap``.
     summary : bool, default False
         Also compute each series' cascade slope, as ``nongauss-scan
         --summary`` does, with its interval from ``bootstrap`` resamples at

@@ -161,6 +161,13 @@ def test_iaaft_at_unit_scale_is_nan_with_the_reason_once_per_series(series_files
         ({"level": "0.9"}, TypeError, "level must be a number"),
         ({"seed": -1}, ValueError, "seed must lie in [0, 2**64)"),
         ({"seed": 1.0}, TypeError, "seed must be an integer"),
+        # Options that would change nothing without the ones they act on.
+        ({"surrogate_kind": "phase"}, ValueError, "surrogate_kind needs surrogates of at least 1"),
+        ({"surrogate_kind": "iaaft", "bootstrap": 9}, ValueError, "surrogate_kind needs surrogates"),
+        ({"level": 0.95}, ValueError, "level needs surrogates or bootstrap of at least 1"),
+        ({"level": 0.95, "surrogates": 0, "bootstrap": 0}, ValueError, "level needs surrogates or bootstrap"),
+        ({"seed": 7}, ValueError, "seed needs surrogates or bootstrap of at least 1"),
+        ({"backward": True}, ValueError, "backward needs a trend_order of at least 1"),
         ({"series": {}}, ValueError, "series is an empty dict"),
         ({"gaps": "drop"}, ValueError, "gaps must be 'fail' or 'split'"),
         ({"column": 0}, ValueError, "column must be at least 1"),
