@@ -300,7 +300,7 @@ bool take_groups(const std::vector<std::size_t>& file_groups, ScanOptions& o, st
 }
 
 struct DependentOptions {
-  bool kind, level, seed, plot_size, plot_dpi;
+  bool kind, level, seed, plot_size, plot_dpi, fit;
 };
 
 // An option that would change nothing without another is refused, naming
@@ -312,6 +312,8 @@ bool options_act_together(const ScanOptions& o, const std::string& scale_list, s
     error = "--per-decade needs a range A:B in --scales: a comma list is taken as it is";
   else if (o.backward && o.trend_order < 1)
     error = "-b needs -d with a trend order of at least 1: the backward pass belongs to the detrending";
+  else if (given.fit && o.trend_order < 1)
+    error = "-m and --fit need -d with a trend order of at least 1: they choose how the trend is fitted";
   else if (given.kind && o.surrogates == 0)
     error = "--surrogate-kind needs --surrogates S with S at least 1";
   else if (given.level && !resampling)
@@ -336,7 +338,8 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
   bool options_ended = false;
   bool window_given = false, step_given = false;
   // Options that act only beside others: refused when those are missing.
-  bool kind_given = false, level_given = false, seed_given = false, size_given = false, dpi_given = false;
+  bool kind_given = false, level_given = false, seed_given = false, size_given = false, dpi_given = false,
+       fit_given = false;
   // Each option of one kind of recording once, as given.
   auto given = [&o](RecordingOption option) {
     for (const RecordingOption g : o.recording_options_given)
@@ -537,6 +540,7 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
         return ScanParse::error;
       }
     } else if (name == "--fit") {
+      fit_given = true;
       if (value == "normal") {
         o.fit_method = 1;
       } else if (value == "svd") {
@@ -618,6 +622,7 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
     } else if (name == "-d") {
       o.trend_order = number;
     } else {  // -m
+      fit_given = true;
       o.fit_method = number < 0 ? 1 : (number == 3 ? 3 : (number > 2 ? 2 : number));
     }
   }
@@ -627,7 +632,7 @@ ScanParse parse_scan_options(int argc, char** argv, unsigned default_jobs, ScanO
   }
   if (!parse_scale_list(scale_list, per_decade, o.scales, error)) return ScanParse::error;
   if (!options_act_together(o, scale_list, per_decade,
-                            {kind_given, level_given, seed_given, size_given, dpi_given}, error))
+                            {kind_given, level_given, seed_given, size_given, dpi_given, fit_given}, error))
     return ScanParse::error;
   if (!o.plot_file.empty()) {
     const double dpi = has_suffix(o.plot_file, ".png") ? o.plot_dpi : 96.0;

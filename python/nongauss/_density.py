@@ -48,7 +48,7 @@ def pdf_panel(
     *,
     freq: Optional[int] = None,
     trend_order: int = 0,
-    method: str = "normal",
+    method: Optional[str] = None,
     backward: bool = False,
     median: bool = False,
     gaps: Optional[str] = None,

@@ -41,7 +41,7 @@ def scale_list(scales: Union[int, Iterable[int]]) -> list[int]:
 def scan_settings(
     freq: Any = None,
     trend_order: Any = 0,
-    method: Any = "normal",
+    method: Any = None,
     backward: Any = False,
     median: Any = False,
     gaps: Any = None,
@@ -64,10 +64,11 @@ def scan_settings(
     """The checked keyword arguments of ``_core.analyse_scales`` for series
     given as arrays (``gaps`` None is ``"fail"``), and how files are read
     through the library's door, which gives each file its own f, gap
-    policy (``gaps`` when given) and unit of W. ``surrogate_kind``,
-    ``level`` and ``seed`` are None when not given (then "phase", 0.9 and
-    the default seed), and refused without the surrogates or resamples
-    they act on, as ``backward`` is without a trend order."""
+    policy (``gaps`` when given) and unit of W. ``method``,
+    ``surrogate_kind``, ``level`` and ``seed`` are None when not given
+    (then "normal", "phase", 0.9 and the default seed); ``method`` and
+    ``backward`` are refused without a trend order, the others without the
+    surrogates or resamples they act on."""
     if jobs is None:
         jobs = os.cpu_count() or 1
     jobs = as_int32(jobs, "jobs")
@@ -77,6 +78,10 @@ def scan_settings(
     bootstrap = as_count(bootstrap, "bootstrap")
     trend_order = as_int32(trend_order, "trend_order")
     given = {"surrogate_kind": surrogate_kind is not None, "level": level is not None, "seed": seed is not None}
+    if method is not None and trend_order < 1:
+        fit_code(method)  # an unknown name is refused as such first
+        raise ValueError("method needs a trend_order of at least 1: it chooses how the trend is fitted")
+    method = "normal" if method is None else method
     surrogate_kind = "phase" if surrogate_kind is None else surrogate_kind
     level = DEFAULT_LEVEL if level is None else level
     seed = DEFAULT_SEED if seed is None else seed
@@ -327,7 +332,7 @@ def scan(
     per_decade: Optional[int] = None,
     freq: Optional[int] = None,
     trend_order: int = 0,
-    method: str = "normal",
+    method: Optional[str] = None,
     backward: bool = False,
     median: bool = False,
     gaps: Optional[str] = None,
@@ -382,7 +387,8 @@ def scan(
         ..., 251, 300).
     freq, trend_order, method, backward, median, gaps
         As in ``estimate`` (``freq`` 1 when not given); the trend order is
-        limited to n - 1 at each scale. ``freq``, ``column`` and
+        limited to n - 1 at each scale; ``method`` and ``backward`` without
+        a ``trend_order`` of at least 1 are refused. ``freq``, ``column`` and
         ``delimiter`` act on series, text files and tables only: given for
         inputs none of which they fit (records and EDF files have their own
         f), they are refused, as ``nongauss-scan`` refuses them. A series

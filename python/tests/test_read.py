@@ -122,8 +122,9 @@ def test_a_series_cut_short_for_lack_of_memory_raises_memoryerror(tmp_path):
     assert done.returncode == 0, done.stderr
     lines = done.stdout.splitlines()
     assert re.fullmatch(rf"MemoryError: {re.escape(str(path))}: insufficient memory after \d+ values", lines[0])
-    # The scan fails the file's rows, as nongauss-scan does, without raising.
-    assert lines[1] == f"numerical_failure {lines[0].removeprefix('MemoryError: ')}"
+    # The scan fails the file's rows, as nongauss-scan does, without raising
+    # (where it stops depends on what the failed read left of the memory).
+    assert re.fullmatch(rf"numerical_failure {re.escape(str(path))}: insufficient memory after \d+ values", lines[1])
 
 
 def test_records_and_edf_files_are_not_read_as_text(tmp_path):

@@ -168,6 +168,8 @@ def test_iaaft_at_unit_scale_is_nan_with_the_reason_once_per_series(series_files
         ({"level": 0.95, "surrogates": 0, "bootstrap": 0}, ValueError, "level needs surrogates or bootstrap"),
         ({"seed": 7}, ValueError, "seed needs surrogates or bootstrap of at least 1"),
         ({"backward": True}, ValueError, "backward needs a trend_order of at least 1"),
+        ({"method": "svd"}, ValueError, "method needs a trend_order of at least 1"),
+        ({"method": "lu"}, ValueError, "method must be"),
         ({"series": {}}, ValueError, "series is an empty dict"),
         ({"gaps": "drop"}, ValueError, "gaps must be 'fail' or 'split'"),
         ({"column": 0}, ValueError, "column must be at least 1"),
