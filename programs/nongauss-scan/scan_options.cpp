@@ -35,11 +35,14 @@ constexpr OptionEntry option_table[] = {
      "                    (default: every integer from A to B)\n"},
     {"-f", nullptr, true, "  -f n              sampling frequency (default 1); increments span W*f samples\n"},
     {"-d", nullptr, true, "  -d N              polynomial trend order (default 0: none; at most W*f-1)\n"},
-    {"-m", nullptr, true, "  -m M              trend fit: 1 normal equations (default), 2 SVD, 3 orthogonal\n"},
+    {"-m", nullptr, true,
+     "  -m M              trend fit: 1 normal equations (default), 2 SVD, 3 orthogonal\n"
+     "                    (with -d)\n"},
     {"--fit", nullptr, true,
      "  --fit normal|svd|orthogonal\n"
      "                    the trend fit by name (-m 1, 2, 3): orthogonal polynomials\n"
-     "                    fit exactly at every order; normal gives nongauss's numbers\n"},
+     "                    fit exactly at every order; normal gives nongauss's numbers\n"
+     "                    (with -d)\n"},
     {"-b", nullptr, false, "  -b                add the backward pass (with -d)\n"},
     {"-c", nullptr, false, "  -c                centre the increments on their median\n"},
     {"--jobs", nullptr, true, "  --jobs J          worker threads (default: the number of cores)\n"},
@@ -47,10 +50,10 @@ constexpr OptionEntry option_table[] = {
     {"--plot", nullptr, true, "  --plot FILE       draw lambda against W into FILE (.svg or .png)\n"},
     {"--plot-size", nullptr, true,
      "  --plot-size WxH   the plot's size: pixels of a PNG, points of an SVG\n"
-     "                    (default 900x600)\n"},
+     "                    (default 900x600; with --plot or --report)\n"},
     {"--plot-dpi", nullptr, true,
      "  --plot-dpi D      a PNG's pixels per inch, for which its text and lines are\n"
-     "                    sized (default 96)\n"},
+     "                    sized (default 96; with a PNG --plot)\n"},
     {"--pdf", nullptr, true,
      "  --pdf FILE        draw the standardised increments' density at a few scales\n"
      "                    into FILE (.svg or .png), with the log-normal scale\n"
@@ -101,12 +104,17 @@ constexpr OptionEntry option_table[] = {
      "                    null_median, null_hi and p_value\n"},
     {"--surrogate-kind", nullptr, true,
      "  --surrogate-kind phase|iaaft\n"
-     "                    phase randomisation (default) or IAAFT surrogates\n"},
+     "                    phase randomisation (default) or IAAFT surrogates (with\n"
+     "                    --surrogates)\n"},
     {"--bootstrap", nullptr, true,
      "  --bootstrap B     B moving-block resamples (default 0: none): columns\n"
      "                    lambda_lo and lambda_hi\n"},
-    {"--level", nullptr, true, "  --level P         level of null_hi and of the interval, in (0, 1) (default 0.9)\n"},
-    {"--seed", nullptr, true, "  --seed N          seed of the surrogates and resamples (default 20261212)\n"},
+    {"--level", nullptr, true,
+     "  --level P         level of null_hi and of the interval, in (0, 1) (default 0.9;\n"
+     "                    with --surrogates or --bootstrap)\n"},
+    {"--seed", nullptr, true,
+     "  --seed N          seed of the surrogates and resamples (default 20261212; with\n"
+     "                    --surrogates or --bootstrap)\n"},
     {"--summary", nullptr, true,
      "  --summary FILE    write one row per file to FILE (in the --format): the cascade\n"
      "                    slope beta of lambda2 = a - beta ln W over the ok rows, with\n"
