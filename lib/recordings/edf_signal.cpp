@@ -174,20 +174,22 @@ int read_with_edflib(const std::string& path, const EdfHeader& h, std::size_t si
 }
 
 // Whether EDFlib opens a copy of the file with its header mended: each
-// fault of format_faults given its conforming text, and the count of
-// records made 1, the first record alone following. EDFlib refuses a
-// file for any fault without saying which: this tells whether the faults
-// named here, and the count, are all it finds in the header. A file that
-// holds no whole record has nothing to show it, and then nothing is read
-// from it whichever reader reads it: true. False when the copy cannot be
-// made (the faults are then not known to be all).
+// fault of format_faults given its conforming text, a count of -1 the
+// whole records the file holds, and bytes after the counted records left
+// out. EDFlib refuses a file for any fault without saying which: this
+// tells whether the faults named here are all it finds in the header. The
+// copy holds the file's first record and no more data, the size of the
+// records after it a hole of zeros that takes no room. A file that holds
+// no whole record has nothing to show it, and then nothing is read from it
+// whichever reader reads it: true. False when the copy cannot be made (the
+// faults are then not known to be all).
 bool edflib_takes_conforming_copy(std::FILE* file, std::vector<unsigned char> header, const EdfHeader& h) {
   if (h.records == 0) return true;
   auto put = [&](std::size_t offset, std::size_t width, const std::string& text) {
     for (std::size_t i = 0; i < width; ++i) header[offset + i] = i < text.size() ? static_cast<unsigned char>(text[i]) : ' ';
   };
   for (const EdfFormatFault& fault : h.format_faults) put(fault.offset, fault.width, fault.conforming);
-  put(236, 8, "1");
+  if (h.records_unknown) put(236, 8, std::to_string(h.records));
   std::vector<unsigned char> record(static_cast<std::size_t>(h.record_bytes));
   if (pread(fileno(file), record.data(), record.size(), static_cast<off_t>(h.header_bytes)) !=
       static_cast<ssize_t>(record.size()))
@@ -195,7 +197,8 @@ bool edflib_takes_conforming_copy(std::FILE* file, std::vector<unsigned char> he
   // Removed when closed; EDFlib opens it by the name Linux gives its descriptor.
   const File copy(std::tmpfile());
   if (copy == nullptr || std::fwrite(header.data(), 1, header.size(), copy.get()) != header.size() ||
-      std::fwrite(record.data(), 1, record.size(), copy.get()) != record.size() || std::fflush(copy.get()) != 0)
+      std::fwrite(record.data(), 1, record.size(), copy.get()) != record.size() || std::fflush(copy.get()) != 0 ||
+      ftruncate(fileno(copy.get()), static_cast<off_t>(h.header_bytes + h.records * h.record_bytes)) != 0)
     return false;
   const std::string name = "/proc/self/fd/" + std::to_string(fileno(copy.get()));
   const std::lock_guard<std::mutex> lock(edflib_lock);
