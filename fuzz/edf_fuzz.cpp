@@ -76,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fault.offset + fault.width > static_cast<std::size_t>(h.header_bytes) || fault.conforming.size() > fault.width)
       std::abort();
   // Bytes after the counted records are the rest of the file, none when the count is unknown.
-  if (h.records_unknown ? h.unread_bytes != 0
-                        : h.header_bytes + h.records * h.record_bytes + h.unread_bytes != static_cast<std::int64_t>(size))
+  const std::int64_t counted = h.header_bytes + h.records * h.record_bytes;
+  if (h.records_unknown ? h.unread_bytes != 0 : counted + h.unread_bytes != static_cast<std::int64_t>(size))
     std::abort();
   // A record far beyond what a fuzz input holds would only spend time.
   if (h.record_bytes > (std::int64_t{1} << 20) || h.records * h.record_bytes > (std::int64_t{1} << 20)) return 0;

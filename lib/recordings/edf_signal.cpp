@@ -186,7 +186,8 @@ int read_with_edflib(const std::string& path, const EdfHeader& h, std::size_t si
 bool edflib_takes_conforming_copy(std::FILE* file, std::vector<unsigned char> header, const EdfHeader& h) {
   if (h.records == 0) return true;
   auto put = [&](std::size_t offset, std::size_t width, const std::string& text) {
-    for (std::size_t i = 0; i < width; ++i) header[offset + i] = i < text.size() ? static_cast<unsigned char>(text[i]) : ' ';
+    for (std::size_t i = 0; i < width; ++i)
+      header[offset + i] = i < text.size() ? static_cast<unsigned char>(text[i]) : ' ';
   };
   for (const EdfFormatFault& fault : h.format_faults) put(fault.offset, fault.width, fault.conforming);
   if (h.records_unknown) put(236, 8, std::to_string(h.records));
