@@ -769,6 +769,20 @@ TEST(EdfRead, HeaderFormFaultsAreReadWithoutEdflibToItsBits) {
     EXPECT_EQ(records.warnings, c.count.empty() ? std::vector<std::string>{}
                                                 : std::vector<std::string>{path + ": " + c.count});
   }
+  // An EDF+D file is read from the format anyway: the count is all there is to say.
+  const std::vector<FixtureSignal> signals = {{"RR", 2, 0, 3000, 0, 30000, "ms"}};
+  const std::string written = scratch("discontinuous_longer_source.edf");
+  write_with_edflib(written, signals, 3);
+  std::vector<unsigned char> bytes = with_field(discontinuous(written, signals, {"+0", "+1", "+5"}), 168, 8, "02/01/20");
+  bytes.insert(bytes.end(), 5, 0);
+  const std::string gaps = scratch("discontinuous_longer.edf");
+  write_bytes(gaps, bytes);
+  const EdfResult d = read_edf(gaps, "RR");
+  ASSERT_EQ(d.status, Status::ok) << d.message;
+  EXPECT_EQ(d.values.size(), 7u);
+  EXPECT_EQ(d.warnings, std::vector<std::string>{gaps + ": " + short_count +
+                                                 "3, fewer than the file holds: the 5 bytes after them (part of a "
+                                                 "record) left unread"});
 }
 
 // EDFlib refuses a header for any fault without saying which: a header
@@ -795,6 +809,9 @@ TEST(EdfRead, AFaultReadWithoutEdflibDoesNotHideAnotherFault) {
        ": EDFlib finds format errors in it"},
       {"patient_count_blank.edf", with_field(with_field(holter, 8, 80, "Jane Doe"), 236, 8, " 6"), Status::parse_error,
        ": EDFlib finds format errors in it"},
+      // The recording field's start date is not the header's.
+      {"slash_other_startdate.edf", with_field(with_field(holter, 168, 8, "02/01/20"), 88, 80, "Startdate 03-JAN-2020 X X X"),
+       Status::parse_error, ": EDFlib finds format errors in it"},
       {"slash_cut_short.edf", cut_short, Status::read_error,
        ": the file ends inside data record 6 of 6 (151 of its 156 bytes): the file is truncated"},
   };
