@@ -799,12 +799,20 @@ TEST(EdfRead, AFaultReadWithoutEdflibDoesNotHideAnotherFault) {
     std::string message;  // after "PATH"
   };
   const std::vector<unsigned char> degree = with_field(holter, edf_field_offset(4, EdfField::unit, 0), 8, "\xB0");
+  // EDF+ without an annotation signal, which EDF+ requires.
+  testing::LayoutFile no_keeper = plain_spec();
+  no_keeper.reserved = "EDF+C";
+  no_keeper.patient = "X X X X";
+  no_keeper.recording = "Startdate 02-JAN-2020 X X X";
+  no_keeper.signals[1].unit = "\xB0" "C";
   std::vector<unsigned char> cut_short = with_field(holter, 168, 8, "02/01/20");
   cut_short.resize(cut_short.size() - 5);
   const std::vector<Case> cases = {
       // The annotation signal's digital minimum, which its samples do not use.
       {"degree_annotation_range.edf", with_field(degree, edf_field_offset(4, EdfField::digital_min, 3), 8, "0"),
        Status::parse_error, ": EDFlib finds format errors in it"},
+      {"degree_without_annotations.edf", testing::edf_bytes(no_keeper), Status::parse_error,
+       ": EDFlib finds format errors in it"},
       {"slash_month_13.edf", with_field(holter, 168, 8, "02/13/20"), Status::parse_error,
        ": EDFlib finds format errors in it"},
       {"patient_count_blank.edf", with_field(with_field(holter, 8, 80, "Jane Doe"), 236, 8, " 6"), Status::parse_error,
