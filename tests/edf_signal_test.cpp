@@ -805,8 +805,8 @@ TEST(EdfRead, AFaultReadWithoutEdflibDoesNotHideAnotherFault) {
   no_keeper.patient = "X X X X";
   no_keeper.recording = "Startdate 02-JAN-2020 X X X";
   no_keeper.signals[1].unit = "\xB0" "C";
-  std::vector<unsigned char> cut_short = with_field(holter, 168, 8, "02/01/20");
-  cut_short.resize(cut_short.size() - 5);
+  const std::vector<unsigned char> slash = with_field(holter, 168, 8, "02/01/20");
+  const std::vector<unsigned char> cut_short(slash.begin(), slash.end() - 5);
   const std::vector<Case> cases = {
       // The annotation signal's digital minimum, which its samples do not use.
       {"degree_annotation_range.edf", with_field(degree, edf_field_offset(4, EdfField::digital_min, 3), 8, "0"),
