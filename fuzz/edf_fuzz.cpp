@@ -2,8 +2,9 @@
 // reader of data records, for each ordinary signal. Aborts when a result
 // breaks its promises: a header accepted whose records do not fit the
 // bytes, a record duration of 0 outside a file of annotations alone, an
-// unknown count (-1) that is not the whole records the bytes hold, a fault
-// of the header's text that names no entry, a message exactly when not ok,
+// unknown count (-1) that is not the whole records the bytes hold, bytes
+// after the counted records that are not the rest, a fault of the header
+// that names no entry or mends bytes outside it, a message exactly when not ok,
 // values unless ok, a NaN anywhere but between two segments, segments that
 // do not tile the values.
 #include <cmath>
@@ -66,10 +67,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                 static_cast<std::int64_t>(size)))
     std::abort();
   if (h.record_ticks < 0 || (h.record_ticks == 0 && !h.annotations_only())) std::abort();
-  // One fault at most for each text entry: five of the file's, five of each signal's.
-  if (h.text_faults.size() > 5 + 5 * h.signals.size()) std::abort();
-  for (const std::string& fault : h.text_faults)
-    if (fault.find(" holds a byte outside ") == std::string::npos) std::abort();
+  // One fault of text at most for each text entry, five of the file's and
+  // five of each signal's, and one of form for each of its date, time,
+  // patient and recording fields; each mends bytes of the header.
+  if (h.format_faults.size() > 9 + 5 * h.signals.size()) std::abort();
+  for (const nongauss::EdfFormatFault& fault : h.format_faults)
+    if ((fault.text && fault.what.find(" holds a byte outside ") == std::string::npos) || fault.what.empty() ||
+        fault.offset + fault.width > static_cast<std::size_t>(h.header_bytes) || fault.conforming.size() > fault.width)
+      std::abort();
+  // Bytes after the counted records are the rest of the file, none when the count is unknown.
+  const std::int64_t counted = h.header_bytes + h.records * h.record_bytes;
+  if (h.records_unknown ? h.unread_bytes != 0 : counted + h.unread_bytes != static_cast<std::int64_t>(size))
+    std::abort();
   // A record far beyond what a fuzz input holds would only spend time.
   if (h.record_bytes > (std::int64_t{1} << 20) || h.records * h.record_bytes > (std::int64_t{1} << 20)) return 0;
   for (std::size_t s = 0; s < h.signals.size(); ++s)

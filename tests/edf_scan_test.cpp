@@ -167,6 +167,42 @@ TEST(EdfScan, BadFilesAreReportedAndTheOthersGoOn) {
   }
 }
 
+// A header EDFlib refuses for a fault its numbers do not depend on: the
+// rows of its conforming copy, all ok, and the line saying so once.
+TEST(EdfScan, AHeaderReadWithoutEdflibGivesItsConformingCopysRowsAndSaysSoOnce) {
+  const std::string conforming = path("conforming.edf");
+  write_with_edflib(conforming, kSignals, 100);
+  const std::vector<unsigned char> valid = file_bytes(conforming);
+  struct Case {
+    const char* name;
+    std::size_t offset, width;  // a field patched
+    std::string text;
+    std::size_t extra;  // bytes appended after the records, a copy of the first ones
+    std::string warning;
+  };
+  const std::vector<Case> cases = {
+      {"slash.edf", 168, 8, "02/01/20", 0, "its start date '02/01/20' is not written dd.mm.yy"},
+      {"patient.edf", 8, 80, "Jane Doe", 0,
+       "its patient field 'Jane Doe' is not EDF+'s subfields 'code sex birthdate name' (X for unknown)"},
+      {"longer.edf", 0, 0, "", 150,
+       "its number of data records is 100, fewer than the file holds: the 150 bytes after them (1 whole record and 2 "
+       "bytes) left unread"},
+  };
+  const ToolResult expected = run_scan({"--scales", "1,2,5", "--channel", "RR", conforming});
+  ASSERT_EQ(expected.status, 0) << expected.err;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<unsigned char> bytes = testing::with_field(valid, c.offset, c.width, c.text);
+    bytes.insert(bytes.end(), valid.begin() + 256 * 4, valid.begin() + static_cast<std::ptrdiff_t>(256 * 4 + c.extra));
+    const std::string edf = path(c.name);
+    write_bytes(edf, bytes);
+    const ToolResult r = run_scan({"--scales", "1,2,5", "--channel", "RR", edf});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(rows_without_file(r.out), rows_without_file(expected.out));
+    EXPECT_EQ(r.err, "nongauss-scan: " + edf + ": " + c.warning + "; read without EDFlib\n");
+  }
+}
+
 TEST(EdfScan, ChannelNeedsALabelOrANumberFromOne) {
   for (const std::string value : {"", "0", "99999999999"}) {
     const ToolResult r = run_scan({"--scales", "1", "--channel", value, path("x.edf")});

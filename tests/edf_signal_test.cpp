@@ -657,6 +657,184 @@ TEST(EdfRead, RecordCountOfMinusOneIsTheWholeRecordsTheFileHolds) {
   }
 }
 
+// A header that breaks the format in a way its numbers do not depend on (a
+// date or time written with another separator than '.', an EDF+ patient or
+// recording field not in EDF+'s subfields, a count of records short of the
+// records the file holds) is refused whole by EDFlib: the file is read from
+// the format, to the bits EDFlib gives for its conforming copy, with one
+// line naming every fault in the header's order. A count short of the file
+// is told by both readers; the faults of the header only when EDFlib
+// refused them.
+TEST(EdfRead, HeaderFormFaultsAreReadWithoutEdflibToItsBits) {
+  using testing::EdfField;
+  using testing::edf_field_offset;
+  const std::string plain = scratch("plain_spec_form.edf");
+  write_bytes(plain, testing::edf_bytes(plain_spec()));
+  const std::string holter_path = holter_file();
+  struct Patch {
+    std::size_t offset, width;
+    std::string text;
+  };
+  struct Case {
+    const char* name;
+    const std::string* valid;  // the conforming file whose header is patched
+    std::vector<Patch> patches;
+    int records;         // the header's count of records; 0: the file's own
+    std::size_t extra;   // bytes after the records, a copy of the first record's first bytes
+    int signal;          // from 1; EDFlib's number in the valid file is signal - 1 (its annotations come last)
+    std::string faults;  // the faults of the header, after "PATH: "
+    std::string count;   // the records left unread, after the faults
+  };
+  const Patch slash_date{168, 8, "02/01/20"}, free_patient{8, 80, "Jane Doe"};
+  const std::string short_count = "its number of data records is ";
+  const std::vector<Case> cases = {
+      {"date_slash.edf", &holter_path, {slash_date}, 0, 0, 1, "its start date '02/01/20' is not written dd.mm.yy", ""},
+      {"date_dash.edf", &plain, {{168, 8, "02-01-20"}}, 0, 0, 2, "its start date '02-01-20' is not written dd.mm.yy",
+       ""},
+      {"time_colon.edf", &holter_path, {{176, 8, "03:04:05"}}, 0, 0, 3,
+       "its start time '03:04:05' is not written hh.mm.ss", ""},
+      {"patient_free.edf", &holter_path, {free_patient}, 0, 0, 1,
+       "its patient field 'Jane Doe' is not EDF+'s subfields 'code sex birthdate name' (X for unknown)", ""},
+      {"patient_sex.edf", &holter_path, {{8, 80, "MCH-0234567 f 02-MAY-1951 Haagse_Harry"}}, 0, 0, 2,
+       "its patient field 'MCH-0234567 f 02-MAY-1951 Haagse_Harry' gives sex 'f', not EDF+'s F, M or X", ""},
+      {"patient_birthdate.edf", &holter_path, {{8, 80, "X M 2-MAY-1951 X"}}, 0, 0, 1,
+       "its patient field 'X M 2-MAY-1951 X' gives birthdate '2-MAY-1951', not EDF+'s dd-MMM-yyyy (02-AUG-1951) or X",
+       ""},
+      {"recording_free.edf", &holter_path, {{88, 80, "ward 3"}}, 0, 0, 1,
+       "its recording field 'ward 3' is not EDF+'s subfields 'Startdate dd-MMM-yyyy investigation investigator "
+       "equipment' (X for unknown)",
+       ""},
+      {"recording_short.edf", &holter_path, {{88, 80, "Startdate 02-JAN-2020 PSG-1234"}}, 0, 0, 1,
+       "its recording field 'Startdate 02-JAN-2020 PSG-1234' is not EDF+'s subfields 'Startdate dd-MMM-yyyy "
+       "investigation investigator equipment' (X for unknown)",
+       ""},
+      {"recording_date.edf", &holter_path, {{88, 80, "Startdate 2020-01-02 X X X"}}, 0, 0, 1,
+       "its recording field 'Startdate 2020-01-02 X X X' gives start date '2020-01-02', not EDF+'s dd-MMM-yyyy "
+       "(02-AUG-1951) or X",
+       ""},
+      {"records_short.edf", &holter_path, {}, 4, 0, 1, "",
+       short_count + "4, fewer than the file holds: the 312 bytes after them (2 whole records) left unread"},
+      {"records_short_part.edf", &holter_path, {}, 5, 7, 3, "",
+       short_count + "5, fewer than the file holds: the 163 bytes after them (1 whole record and 7 bytes) left unread"},
+      {"plain_part.edf", &plain, {}, 0, 3, 1, "",
+       short_count + "3, fewer than the file holds: the 3 bytes after them (part of a record) left unread"},
+      {"patient_and_date.edf", &holter_path, {slash_date, free_patient}, 0, 0, 2,
+       "its patient field 'Jane Doe' is not EDF+'s subfields 'code sex birthdate name' (X for unknown); its start date "
+       "'02/01/20' is not written dd.mm.yy",
+       ""},
+      {"unit_time_and_count.edf",
+       &holter_path,
+       {{edf_field_offset(4, EdfField::unit, 0), 8, "\xB5V"}, {176, 8, "03 04 05"}},
+       5,
+       0,
+       1,
+       "its start time '03 04 05' is not written hh.mm.ss; signal 1's unit holds a byte outside ASCII (0xB5)",
+       short_count + "5, fewer than the file holds: the 156 bytes after them (1 whole record) left unread"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<unsigned char> valid = file_bytes(*c.valid);
+    const std::size_t ns = c.valid == &holter_path ? 4 : 2, header = 256 * (ns + 1);
+    const std::size_t record = (valid.size() - header) / (c.valid == &holter_path ? 6 : 3);
+    ASSERT_EQ(record, c.valid == &holter_path ? 156u : 24u);
+    // The conforming copy: the valid file holding the records the header counts.
+    std::vector<unsigned char> conforming = valid;
+    if (c.records > 0) {
+      conforming.resize(header + static_cast<std::size_t>(c.records) * record);
+      conforming = with_field(conforming, 236, 8, std::to_string(c.records));
+    }
+    const std::string conforming_path = scratch(std::string("conforming_") + c.name);
+    write_bytes(conforming_path, conforming);
+    std::vector<unsigned char> bytes = valid;
+    if (c.records > 0) bytes = with_field(bytes, 236, 8, std::to_string(c.records));
+    for (const Patch& p : c.patches) bytes = with_field(bytes, p.offset, p.width, p.text);
+    bytes.insert(bytes.end(), valid.begin() + static_cast<std::ptrdiff_t>(header),
+                 valid.begin() + static_cast<std::ptrdiff_t>(header + c.extra));
+    const std::string path = scratch(c.name);
+    write_bytes(path, bytes);
+    EXPECT_TRUE(edflib_finds_format_errors(path));
+    const std::vector<double> expected = edflib_values(conforming_path, c.signal - 1);
+    ASSERT_FALSE(expected.empty());
+    std::string line = c.faults;
+    if (!c.count.empty()) line += (line.empty() ? "" : "; ") + c.count;
+    const EdfResult r = read_edf_with(path, by_number(c.signal), EdfReader::edflib);
+    ASSERT_EQ(r.status, Status::ok) << r.message;
+    EXPECT_TRUE(same_bits(r.values, expected));
+    EXPECT_EQ(r.warnings, std::vector<std::string>{path + ": " + line + "; read without EDFlib"});
+    // The reader of data records alone never asks EDFlib: it tells the
+    // count alone.
+    const EdfResult records = read_edf_with(path, by_number(c.signal), EdfReader::records);
+    ASSERT_EQ(records.status, Status::ok) << records.message;
+    EXPECT_TRUE(same_bits(records.values, expected));
+    EXPECT_EQ(records.warnings, c.count.empty() ? std::vector<std::string>{}
+                                                : std::vector<std::string>{path + ": " + c.count});
+  }
+  // An EDF+D file is read from the format anyway: the count is all there is to say.
+  const std::vector<FixtureSignal> signals = {{"RR", 2, 0, 3000, 0, 30000, "ms"}};
+  const std::string written = scratch("discontinuous_longer_source.edf");
+  write_with_edflib(written, signals, 3);
+  std::vector<unsigned char> bytes = with_field(discontinuous(written, signals, {"+0", "+1", "+5"}), 168, 8, "02/01/20");
+  bytes.insert(bytes.end(), 5, 0);
+  const std::string gaps = scratch("discontinuous_longer.edf");
+  write_bytes(gaps, bytes);
+  const EdfResult d = read_edf(gaps, "RR");
+  ASSERT_EQ(d.status, Status::ok) << d.message;
+  EXPECT_EQ(d.values.size(), 7u);
+  EXPECT_EQ(d.warnings, std::vector<std::string>{gaps + ": " + short_count +
+                                                 "3, fewer than the file holds: the 5 bytes after them (part of a "
+                                                 "record) left unread"});
+}
+
+// EDFlib refuses a header for any fault without saying which: a header
+// with a fault told above and another that is not keeps EDFlib's refusal,
+// as does a file cut short however its header is.
+TEST(EdfRead, AFaultReadWithoutEdflibDoesNotHideAnotherFault) {
+  using testing::EdfField;
+  using testing::edf_field_offset;
+  const std::vector<unsigned char> holter = file_bytes(holter_file());
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> bytes;
+    Status status;
+    std::string message;  // after "PATH"
+  };
+  const std::vector<unsigned char> degree = with_field(holter, edf_field_offset(4, EdfField::unit, 0), 8, "\xB0");
+  // EDF+ without an annotation signal, which EDF+ requires.
+  testing::LayoutFile no_keeper = plain_spec();
+  no_keeper.reserved = "EDF+C";
+  no_keeper.patient = "X X X X";
+  no_keeper.recording = "Startdate 02-JAN-2020 X X X";
+  no_keeper.signals[1].unit = "\xB0" "C";
+  const std::vector<unsigned char> slash = with_field(holter, 168, 8, "02/01/20");
+  const std::vector<unsigned char> cut_short(slash.begin(), slash.end() - 5);
+  const std::vector<Case> cases = {
+      // The annotation signal's digital minimum, which its samples do not use.
+      {"degree_annotation_range.edf", with_field(degree, edf_field_offset(4, EdfField::digital_min, 3), 8, "0"),
+       Status::parse_error, ": EDFlib finds format errors in it"},
+      {"degree_without_annotations.edf", testing::edf_bytes(no_keeper), Status::parse_error,
+       ": EDFlib finds format errors in it"},
+      {"slash_month_13.edf", with_field(holter, 168, 8, "02/13/20"), Status::parse_error,
+       ": EDFlib finds format errors in it"},
+      {"patient_count_blank.edf", with_field(with_field(holter, 8, 80, "Jane Doe"), 236, 8, " 6"), Status::parse_error,
+       ": EDFlib finds format errors in it"},
+      // The recording field's start date is not the header's.
+      {"slash_other_startdate.edf", with_field(with_field(holter, 168, 8, "02/01/20"), 88, 80, "Startdate 03-JAN-2020 X X X"),
+       Status::parse_error, ": EDFlib finds format errors in it"},
+      {"slash_cut_short.edf", cut_short, Status::read_error,
+       ": the file ends inside data record 6 of 6 (151 of its 156 bytes): the file is truncated"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = scratch(c.name);
+    write_bytes(path, c.bytes);
+    const EdfResult r = read_edf_with(path, by_number(1), EdfReader::edflib);
+    EXPECT_EQ(r.status, c.status) << r.message;
+    EXPECT_EQ(r.message, path + c.message);
+    EXPECT_TRUE(r.values.empty());
+    EXPECT_TRUE(r.warnings.empty());
+  }
+}
+
 // EDF+ lets a file hold annotation signals alone (and then a data record
 // may last 0 s): no signal to read, whatever the channel asked for.
 TEST(EdfRead, AFileOfAnnotationsAloneHoldsNoSignal) {

@@ -371,6 +371,9 @@ TEST(RecordingScan, WindowsAreWholeSamplesOfEachFilesOwnFrequency) {
 TEST(RecordingScan, AnEdfHeaderReadWithoutEdflibIsSaidOnce) {
   testing::LayoutFile layout;
   layout.records = 40;
+  // Plain EDF: an EDF+ file must hold an annotation signal, and EDFlib
+  // refuses one without it whatever its text.
+  layout.reserved = "";
   testing::LayoutSignal temperature;
   temperature.label = "Temp";
   temperature.samples_per_record = 8;

@@ -95,18 +95,109 @@ int version_bytes_per_sample(const unsigned char* bytes) {
   return 0;
 }
 
+// A text entry with every byte outside printable ASCII made a blank.
+std::string printable_text(const unsigned char* bytes, std::size_t offset, std::size_t length) {
+  std::string text(reinterpret_cast<const char*>(bytes) + offset, length);
+  for (char& b : text)
+    if (static_cast<unsigned char>(b) < 32 || static_cast<unsigned char>(b) > 126) b = ' ';
+  return text;
+}
+
 // The first byte of a text entry outside printable ASCII, as a fault
-// naming the entry; nothing when every byte is printable.
+// naming the entry (conforming: every such byte made a blank, as the
+// fields of an annotation signal must be); nothing when every byte is
+// printable.
 void check_text(const unsigned char* bytes, std::size_t offset, std::size_t length, const std::string& entry,
-                std::vector<std::string>& faults) {
+                std::vector<EdfFormatFault>& faults) {
   for (std::size_t i = 0; i < length; ++i) {
     const unsigned char c = bytes[offset + i];
     if (c >= 32 && c <= 126) continue;
     char hex[8];
     std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(c));
-    faults.push_back(entry + " holds a byte outside " + (c >= 128 ? "ASCII (" : "printable ASCII (") + hex + ")");
+    faults.push_back({true, entry + " holds a byte outside " + (c >= 128 ? "ASCII (" : "printable ASCII (") + hex + ")",
+                      offset, length, printable_text(bytes, offset, length)});
     return;
   }
+}
+
+// A start date or time of two digits, a separator, two digits, a
+// separator, two digits, whose separators are printable but not the '.'
+// the format has: "12/05/21", "23:10:05".
+void check_separators(const unsigned char* bytes, std::size_t offset, const char* entry, const char* form,
+                      std::vector<EdfFormatFault>& faults) {
+  const unsigned char* p = bytes + offset;
+  auto printable = [](unsigned char c) { return c >= 32 && c <= 126; };
+  if (!two_digit_triple(p) || !printable(p[2]) || !printable(p[5]) || (p[2] == '.' && p[5] == '.')) return;
+  std::string text(reinterpret_cast<const char*>(p), 8);
+  std::string conforming = text;
+  conforming[2] = conforming[5] = '.';
+  faults.push_back({false, std::string(entry) + " '" + text + "' is not written " + form, offset, 8, conforming});
+}
+
+// The subfields of an EDF+ identification field: its text up to its
+// trailing blanks, cut at every blank (two blanks in a row make an empty
+// subfield). A byte outside printable ASCII counts as the blank it is
+// mended to: its fault is told once, as a fault of text.
+std::vector<std::string> subfields(const unsigned char* bytes, std::size_t offset, std::size_t length) {
+  const std::string mended = printable_text(bytes, offset, length);
+  std::string_view text(mended);
+  const std::size_t last = text.find_last_not_of(' ');
+  text = last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+  std::vector<std::string> out;
+  while (!text.empty()) {
+    const std::size_t blank = text.find(' ');
+    out.emplace_back(text.substr(0, blank));
+    text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
+  }
+  return out;
+}
+
+// EDF+'s dates in its identification fields: dd-MMM-yyyy, the month in
+// English capitals ("02-AUG-1951"), or X for unknown.
+bool edfplus_date(std::string_view text) {
+  if (text == "X") return true;
+  static constexpr std::string_view months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                                "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+  auto digits = [&](std::size_t at, std::size_t n) {
+    for (std::size_t i = at; i < at + n; ++i)
+      if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+  };
+  if (text.size() != 11 || !digits(0, 2) || text[2] != '-' || text[6] != '-' || !digits(7, 4)) return false;
+  const int day = (text[0] - '0') * 10 + (text[1] - '0');
+  bool month = false;
+  for (std::string_view m : months) month = month || text.substr(3, 3) == m;
+  return month && day >= 1 && day <= 31;
+}
+
+// EDF+'s patient field: code, sex (F, M or X), birthdate and name, each
+// without blanks, X for unknown; more subfields may follow.
+void check_patient(const unsigned char* bytes, std::vector<EdfFormatFault>& faults) {
+  const std::vector<std::string> f = subfields(bytes, 8, 80);
+  const std::string quoted = "its patient field '" + std::string(field(bytes, 8, 80)) + "'";
+  std::string what;
+  if (f.size() < 4 || f[0].empty() || f[1].empty() || f[2].empty() || f[3].empty())
+    what = quoted + " is not EDF+'s subfields 'code sex birthdate name' (X for unknown)";
+  else if (f[1] != "F" && f[1] != "M" && f[1] != "X")
+    what = quoted + " gives sex '" + f[1] + "', not EDF+'s F, M or X";
+  else if (!edfplus_date(f[2]))
+    what = quoted + " gives birthdate '" + f[2] + "', not EDF+'s dd-MMM-yyyy (02-AUG-1951) or X";
+  if (!what.empty()) faults.push_back({false, what, 8, 80, "X X X X"});
+}
+
+// EDF+'s recording field: "Startdate", the start date (or X), then the
+// investigation's code, the investigator's and the equipment's, each
+// without blanks, X for unknown; more subfields may follow.
+void check_recording(const unsigned char* bytes, std::vector<EdfFormatFault>& faults) {
+  const std::vector<std::string> f = subfields(bytes, 88, 80);
+  const std::string quoted = "its recording field '" + std::string(field(bytes, 88, 80)) + "'";
+  std::string what;
+  if (f.size() < 5 || f[0] != "Startdate" || f[1].empty() || f[2].empty() || f[3].empty() || f[4].empty())
+    what = quoted + " is not EDF+'s subfields 'Startdate dd-MMM-yyyy investigation investigator equipment' (X for "
+                    "unknown)";
+  else if (!edfplus_date(f[1]))
+    what = quoted + " gives start date '" + f[1] + "', not EDF+'s dd-MMM-yyyy (02-AUG-1951) or X";
+  if (!what.empty()) faults.push_back({false, what, 88, 80, "Startdate X X X X"});
 }
 
 std::string signal_error(std::size_t s, const char* what, std::string_view text) {
@@ -202,11 +293,17 @@ EdfHeaderReading parse_edf_file_header(const unsigned char* bytes, std::size_t s
     return out;
   }
   if (h.record_ticks == 0) out.zero_duration = duration_text;
-  check_text(bytes, 8, 80, "its patient field", h.text_faults);
-  check_text(bytes, 88, 80, "its recording field", h.text_faults);
-  check_text(bytes, kStartDate, 8, "its start date", h.text_faults);
-  check_text(bytes, kStartTime, 8, "its start time", h.text_faults);
-  check_text(bytes, kReserved, 44, "its reserved field", h.text_faults);
+  // In the fields' order; a field's form after its bytes, as a fault of
+  // its form is mended after its bytes.
+  check_text(bytes, 8, 80, "its patient field", h.format_faults);
+  if (h.plus) check_patient(bytes, h.format_faults);
+  check_text(bytes, 88, 80, "its recording field", h.format_faults);
+  if (h.plus) check_recording(bytes, h.format_faults);
+  check_text(bytes, kStartDate, 8, "its start date", h.format_faults);
+  check_separators(bytes, kStartDate, "its start date", "dd.mm.yy", h.format_faults);
+  check_text(bytes, kStartTime, 8, "its start time", h.format_faults);
+  check_separators(bytes, kStartTime, "its start time", "hh.mm.ss", h.format_faults);
+  check_text(bytes, kReserved, 44, "its reserved field", h.format_faults);
   h.signals.resize(static_cast<std::size_t>(signals));
   out.ok = true;
   return out;
@@ -245,11 +342,11 @@ EdfHeaderReading parse_edf_signals(EdfHeaderReading in, const unsigned char* byt
     sig.unit = field(bytes, units + 8 * s, 8);
     sig.annotations = h.plus && sig.label == annotation_label;
     const std::string entry = "signal " + std::to_string(s + 1) + "'s ";
-    check_text(bytes, labels + 16 * s, 16, entry + "label", h.text_faults);
-    check_text(bytes, transducers + 80 * s, 80, entry + "transducer field", h.text_faults);
-    check_text(bytes, units + 8 * s, 8, entry + "unit", h.text_faults);
-    check_text(bytes, prefilters + 80 * s, 80, entry + "prefilter field", h.text_faults);
-    check_text(bytes, reserved + 32 * s, 32, entry + "reserved field", h.text_faults);
+    check_text(bytes, labels + 16 * s, 16, entry + "label", h.format_faults);
+    check_text(bytes, transducers + 80 * s, 80, entry + "transducer field", h.format_faults);
+    check_text(bytes, units + 8 * s, 8, entry + "unit", h.format_faults);
+    check_text(bytes, prefilters + 80 * s, 80, entry + "prefilter field", h.format_faults);
+    check_text(bytes, reserved + 32 * s, 32, entry + "reserved field", h.format_faults);
     const std::string_view samples_text = field(bytes, samples + 8 * s, 8);
     if (!parse_integer(samples_text, sig.samples_per_record) || sig.samples_per_record < 1) {
       out.error = signal_error(s, "its samples per data record are", samples_text);
@@ -289,7 +386,9 @@ EdfHeaderReading parse_edf_signals(EdfHeaderReading in, const unsigned char* byt
   } else if (h.records_unknown) {
     h.records = data_bytes / h.record_bytes;
     h.partial_record_bytes = data_bytes % h.record_bytes;
-  } else if (data_bytes / h.record_bytes < h.records) {
+  } else if (data_bytes / h.record_bytes >= h.records) {
+    h.unread_bytes = data_bytes - h.records * h.record_bytes;
+  } else {
     const std::int64_t whole = data_bytes / h.record_bytes;
     out.error = "the file ends inside data record " + std::to_string(whole + 1) + " of " + std::to_string(h.records) +
                 " (" + std::to_string(data_bytes - whole * h.record_bytes) + " of its " +

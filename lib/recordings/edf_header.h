@@ -28,6 +28,16 @@ struct EdfSignalHeader {
   bool annotations = false;           // an "EDF Annotations" (BDF: "BDF Annotations") signal of EDF+
 };
 
+// A header field that breaks the format while its numbers are sound.
+struct EdfFormatFault {
+  // A byte outside printable ASCII (such faults are told together, the
+  // first named and the others counted) rather than a field's form.
+  bool text = false;
+  std::string what;                   // "signal 9's unit holds a byte outside ASCII (0xB0)"
+  std::size_t offset = 0, width = 0;  // the field's bytes in the header
+  std::string conforming;             // the field's text in a header without the fault
+};
+
 struct EdfHeader {
   int bytes_per_sample = 2;  // 3 for BDF
   bool plus = false;         // EDF+ or BDF+
@@ -45,11 +55,15 @@ struct EdfHeader {
   // signals alone, the one file the format lets have it.
   std::int64_t record_ticks = 0;
   std::vector<EdfSignalHeader> signals;
-  // The text entries holding a byte outside printable ASCII (32..126),
-  // which the format does not allow and EDFlib refuses, in header order:
-  // "signal 9's unit holds a byte outside ASCII (0xB0)". The numbers do
-  // not depend on them.
-  std::vector<std::string> text_faults;
+  // Bytes after the records the header counts (0 when its count is
+  // unknown, or the file's size is): a file longer than its header says.
+  std::int64_t unread_bytes = 0;
+  // What the header holds that breaks the format, though the numbers do
+  // not depend on it: text outside printable ASCII, a date or time not
+  // written with '.', an EDF+ patient or recording field not in EDF+'s
+  // subfields. The file's fields first, in their order, then each
+  // signal's in turn.
+  std::vector<EdfFormatFault> format_faults;
 
   // Whether every signal is an annotation signal (EDF+ only).
   bool annotations_only() const {

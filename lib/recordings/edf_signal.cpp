@@ -2,7 +2,9 @@
 
 #include <edflib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -171,27 +173,87 @@ int read_with_edflib(const std::string& path, const EdfHeader& h, std::size_t si
   return 0;
 }
 
+// Whether EDFlib opens a copy of the file with its header mended: each
+// fault of format_faults given its conforming text, a count of -1 the
+// whole records the file holds, and bytes after the counted records left
+// out. EDFlib refuses a file for any fault without saying which: this
+// tells whether the faults named here are all it finds in the header. The
+// copy holds the file's first record and no more data, the size of the
+// records after it a hole of zeros that takes no room. A file that holds
+// no whole record has nothing to show it, and then nothing is read from it
+// whichever reader reads it: true. False when the copy cannot be made (the
+// faults are then not known to be all).
+bool edflib_takes_conforming_copy(std::FILE* file, std::vector<unsigned char> header, const EdfHeader& h) {
+  if (h.records == 0) return true;
+  auto put = [&](std::size_t offset, std::size_t width, const std::string& text) {
+    for (std::size_t i = 0; i < width; ++i)
+      header[offset + i] = i < text.size() ? static_cast<unsigned char>(text[i]) : ' ';
+  };
+  for (const EdfFormatFault& fault : h.format_faults) put(fault.offset, fault.width, fault.conforming);
+  if (h.records_unknown) put(236, 8, std::to_string(h.records));
+  std::vector<unsigned char> record(static_cast<std::size_t>(h.record_bytes));
+  if (pread(fileno(file), record.data(), record.size(), static_cast<off_t>(h.header_bytes)) !=
+      static_cast<ssize_t>(record.size()))
+    return false;
+  // Removed when closed; EDFlib opens it by the name Linux gives its descriptor.
+  const File copy(std::tmpfile());
+  if (copy == nullptr || std::fwrite(header.data(), 1, header.size(), copy.get()) != header.size() ||
+      std::fwrite(record.data(), 1, record.size(), copy.get()) != record.size() || std::fflush(copy.get()) != 0 ||
+      ftruncate(fileno(copy.get()), static_cast<off_t>(h.header_bytes + h.records * h.record_bytes)) != 0)
+    return false;
+  const std::string name = "/proc/self/fd/" + std::to_string(fileno(copy.get()));
+  const std::lock_guard<std::mutex> lock(edflib_lock);
+  auto hdr = std::make_unique<edf_hdr_struct>();
+  if (edfopen_file_readonly(name.c_str(), hdr.get(), EDFLIB_DO_NOT_READ_ANNOTATIONS) != 0) return false;
+  edfclose_file(hdr->handle);
+  return true;
+}
+
+std::string count_of(std::int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + (n == 1 ? one : many);
+}
+
 // The line telling how a file whose header breaks the format was read:
-// its count of records unknown, or, when EDFlib refused it, the text
-// entries it refused; empty when there is nothing to tell.
+// its count of records unknown or short of the file, or, when EDFlib
+// refused it, what in its header breaks the format; empty when there is
+// nothing to tell.
 std::string reading_warning(const std::string& path, const EdfHeader& h, const EdfRecordsReading& records,
                             bool without_edflib) {
   std::vector<std::string> parts;
-  if (without_edflib && !h.text_faults.empty()) {
-    std::string part = h.text_faults.front();
-    const std::size_t others = h.text_faults.size() - 1;
-    if (others > 0)
-      part += ", and " + std::to_string(others) + (others == 1 ? " other entry" : " other entries") + " likewise";
-    parts.push_back(part);
+  if (without_edflib) {
+    // The faults of text told at the first of them, the others counted.
+    const auto text_faults = static_cast<std::size_t>(std::count_if(
+        h.format_faults.begin(), h.format_faults.end(), [](const EdfFormatFault& f) { return f.text; }));
+    bool text_told = false;
+    for (const EdfFormatFault& fault : h.format_faults) {
+      if (!fault.text) {
+        parts.push_back(fault.what);
+      } else if (!text_told) {
+        std::string part = fault.what;
+        const std::size_t others = text_faults - 1;
+        if (others > 0)
+          part += ", and " + std::to_string(others) + (others == 1 ? " other entry" : " other entries") + " likewise";
+        parts.push_back(part);
+        text_told = true;
+      }
+    }
   }
   if (h.records_unknown) {
     std::string part = "its number of data records is -1 (unknown, a recording not closed): read as the " +
-                       std::to_string(records.records) + (records.records == 1 ? " whole record" : " whole records") +
-                       " the file holds";
+                       count_of(records.records, " whole record", " whole records") + " the file holds";
     if (records.partial_record_bytes > 0)
-      part += ", the " + std::to_string(records.partial_record_bytes) +
-              (records.partial_record_bytes == 1 ? " byte" : " bytes") + " after them, part of a record, left out";
+      part += ", the " + count_of(records.partial_record_bytes, " byte", " bytes") +
+              " after them, part of a record, left out";
     parts.push_back(part);
+  }
+  if (h.unread_bytes > 0) {
+    const std::int64_t whole = h.unread_bytes / h.record_bytes, rest = h.unread_bytes % h.record_bytes;
+    std::string after = whole == 0  ? "part of a record"
+                        : rest == 0 ? count_of(whole, " whole record", " whole records")
+                                    : count_of(whole, " whole record", " whole records") + " and " +
+                                          count_of(rest, " byte", " bytes");
+    parts.push_back("its number of data records is " + std::to_string(h.records) + ", fewer than the file holds: the " +
+                    count_of(h.unread_bytes, " byte", " bytes") + " after them (" + after + ") left unread");
   }
   if (parts.empty()) return {};
   std::string line = path + ": " + parts.front();
@@ -234,10 +296,15 @@ EdfResult read_edf_throwing(const std::string& path, const EdfChannel& channel, 
   bool without_edflib = false;
   if (reader == EdfReader::edflib && !h.discontinuous) {
     const int refused = read_with_edflib(path, h, signal, r);
-    // EDFlib refuses a header whose text breaks the format, or whose count
-    // of records is unknown, however sound its numbers: those files are
-    // read here instead, and the warning says why.
-    without_edflib = refused == EDFLIB_FILE_CONTAINS_FORMAT_ERRORS && (!h.text_faults.empty() || h.records_unknown);
+    // EDFlib refuses a header that breaks the format in any way, however
+    // sound its numbers: text outside ASCII, a date not written with '.',
+    // an EDF+ field not in EDF+'s subfields, a count of records unknown or
+    // short of the file. Such a file is read here instead, and the warning
+    // says why, when the header mended of the faults found here is one
+    // EDFlib opens: any other fault keeps its refusal.
+    without_edflib = refused == EDFLIB_FILE_CONTAINS_FORMAT_ERRORS &&
+                     (!h.format_faults.empty() || h.records_unknown || h.unread_bytes > 0) &&
+                     edflib_takes_conforming_copy(file.get(), bytes, h);
     if (!without_edflib) {
       if (r.status == Status::ok) {
         r.sampling_freq = h.sampling_freq(h.signals[signal]);

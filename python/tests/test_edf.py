@@ -204,3 +204,16 @@ def test_read_edf_gives_a_signal_whose_rate_the_scan_refuses(tmp_path):
     table = nongauss.scan(slow, [1])
     assert table["status"].tolist() == ["invalid_option"]
     assert "0.5 samples per second, not a whole number" in table.attrs["messages"][0]
+
+
+def test_a_date_edflib_refuses_is_read_without_it_and_said_in_the_notes(holter, tmp_path):
+    # "02/01/20" for the format's "02.01.20": EDFlib refuses the header,
+    # the library reads the values from the format, to the same bits.
+    data = open(holter, "rb").read()
+    path = tmp_path / "slash.edf"
+    path.write_bytes(data[:168] + b"02/01/20" + data[176:])
+    series = nongauss.read_edf(path, "RR")
+    assert series.to_numpy().tobytes() == edflib_values(holter, 1, 300).tobytes()
+    table = nongauss.scan(path, [1, 2], channel="RR")
+    assert table["status"].tolist() == ["ok", "ok"]
+    assert table.attrs["notes"] == [f"{path}: its start date '02/01/20' is not written dd.mm.yy; read without EDFlib"]
