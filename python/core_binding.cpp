@@ -245,16 +245,18 @@ py::tuple read_edf(const std::string& path, const Channel& channel) {
   py::list segments;
   for (const nongauss::EdfSegment& s : result->segments) segments.append(py::make_tuple(s.first, s.count, s.onset));
   const std::string status = nongauss::status_name(result->status);
+  py::list warnings;
+  for (const std::string& w : result->warnings) warnings.append(w);
   if (result->values.empty())
     return py::make_tuple(status, result->message, py::array_t<double>(0), result->sampling_freq, result->label,
-                          result->unit, segments);
+                          result->unit, segments, warnings);
   auto owner = std::make_unique<std::vector<double>>(std::move(result->values));
   py::capsule capsule(owner.get(), [](void* p) { delete static_cast<std::vector<double>*>(p); });
   const std::vector<double>& values = *owner.release();
   py::array_t<double> array({static_cast<py::ssize_t>(values.size())}, {static_cast<py::ssize_t>(sizeof(double))},
                             values.data(), capsule);
   return py::make_tuple(status, result->message, array, result->sampling_freq, result->label, result->unit,
-                        segments);
+                        segments, warnings);
 }
 
 // Recordings: the library's door to every kind of file. The options come

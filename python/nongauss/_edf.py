@@ -22,6 +22,7 @@ class EdfReading(NamedTuple):
     label: str
     unit: str
     segments: list[tuple[int, int, float]]  # (first, count, onset in seconds) of each run between gaps
+    warnings: list[str]  # how a header that breaks the format was read, a line each
 
 
 def read_edf_file(name: str, channel: Union[int, str]) -> EdfReading:
@@ -71,7 +72,11 @@ def read_edf(path: PathLike, channel: Optional[Union[int, str]] = None) -> pd.Se
         the first data record (a gap's NaN at the time the next sample
         would have had), named by the signal's label; ``attrs`` holds
         ``unit`` (the physical dimension) and ``sampling_freq`` (samples
-        per data record over the record's duration, in Hz).
+        per data record over the record's duration, in Hz), and ``notes``,
+        the lines saying how a header that breaks the format was read
+        (EDFlib refuses it: a unit in Latin-1, a date written "02/01/20",
+        a count of records of -1 or short of the file, ...), empty for a
+        file EDFlib reads.
 
     Raises
     ------
@@ -96,4 +101,5 @@ def read_edf(path: PathLike, channel: Optional[Union[int, str]] = None) -> pd.Se
     series = pd.Series(reading.values, index=pd.Index(signal_times(reading), name="time"), name=reading.label)
     series.attrs["unit"] = reading.unit
     series.attrs["sampling_freq"] = reading.sampling_freq
+    series.attrs["notes"] = list(reading.warnings)
     return series

@@ -212,8 +212,11 @@ def test_a_date_edflib_refuses_is_read_without_it_and_said_in_the_notes(holter, 
     data = open(holter, "rb").read()
     path = tmp_path / "slash.edf"
     path.write_bytes(data[:168] + b"02/01/20" + data[176:])
+    note = f"{path}: its start date '02/01/20' is not written dd.mm.yy; read without EDFlib"
     series = nongauss.read_edf(path, "RR")
     assert series.to_numpy().tobytes() == edflib_values(holter, 1, 300).tobytes()
+    assert series.attrs["notes"] == [note]
+    assert nongauss.read_edf(holter, "RR").attrs["notes"] == []
     table = nongauss.scan(path, [1, 2], channel="RR")
     assert table["status"].tolist() == ["ok", "ok"]
-    assert table.attrs["notes"] == [f"{path}: its start date '02/01/20' is not written dd.mm.yy; read without EDFlib"]
+    assert table.attrs["notes"] == [note]
