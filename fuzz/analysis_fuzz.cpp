@@ -176,12 +176,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // increments are too_short; with the median and K odd the median's own
   // increment is left out; an increment in the sums that ties with its
   // centre, |d - c| <= 4 DBL_EPSILON (|d| + |c|) (all finite), is
-  // zero_increments.
+  // zero_increments; moments that are not numbers are numerical_failure.
   const nongauss::Estimate rule = nongauss::centred_estimate_reference(nongauss::Vector(increments.data(), 1), K, median);
   if (K < 3) {
     check(run.status == nongauss::Status::too_short, "the run gave fewer than 3 increments a status but too_short");
   } else if (rule.ties > 0) {
     check(run.status == nongauss::Status::zero_increments, "the run took increments that tie with their centre");
+  } else if (!std::isfinite(rule.lambda2) || !std::isfinite(rule.mu3)) {
+    // An increment or the centre is not finite (sums beyond the double
+    // range, or a fit that blew up): no estimate.
+    check(run.status == nongauss::Status::numerical_failure, "the run gave moments that are not finite a status but "
+                                                             "numerical_failure");
   } else if (run.status == nongauss::Status::rank_deficient) {
     // The decomposition set singular values to zero: only the SVD does.
     check(options.fit == nongauss::FitMethod::svd && ma >= 2, "rank_deficient without the SVD");
