@@ -124,7 +124,9 @@ def estimate(
         time index holds NaT or does not increase.
     NumericalError
         If the trend fit fails (a singular system, a decomposition that does
-        not converge), the SVD fit drops terms, or memory runs out.
+        not converge), the SVD fit drops terms, an increment or its centre
+        is not finite (sums of finite values beyond the range of a double,
+        or a fit that blew up), or memory runs out.
     """
     values, skipped = series_values(x, "x")
     if values.size == 0:
