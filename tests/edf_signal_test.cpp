@@ -484,7 +484,7 @@ bool edflib_finds_format_errors(const std::string& path) {
 
 // A plain EDF file written from the published layout: two signals, no
 // annotation signal, three one-second records.
-testing::LayoutFile plain_spec() {
+testing::LayoutFile plain_layout() {
   testing::LayoutFile f;
   f.reserved = "";
   f.patient = "patient 7";
@@ -502,8 +502,8 @@ testing::LayoutFile plain_spec() {
 TEST(EdfRead, HeaderTextOutsideAsciiIsReadWithoutEdflibToItsBits) {
   using testing::EdfField;
   using testing::edf_field_offset;
-  const std::string plain = scratch("plain_spec.edf");
-  write_bytes(plain, testing::edf_bytes(plain_spec()));
+  const std::string plain = scratch("plain_layout.edf");
+  write_bytes(plain, testing::edf_bytes(plain_layout()));
   const std::vector<unsigned char> holter = file_bytes(holter_file()), layout = file_bytes(plain);
   struct Patch {
     std::size_t offset, width;
@@ -578,8 +578,8 @@ TEST(EdfRead, HeaderTextOutsideAsciiIsReadWithoutEdflibToItsBits) {
 // the file is read from the format, to the bits EDFlib gives with the count
 // written in, and a record cut short at the end is left out, saying so.
 TEST(EdfRead, RecordCountOfMinusOneIsTheWholeRecordsTheFileHolds) {
-  const std::string plain = scratch("plain_spec_records.edf");
-  write_bytes(plain, testing::edf_bytes(plain_spec()));
+  const std::string plain = scratch("plain_layout_records.edf");
+  write_bytes(plain, testing::edf_bytes(plain_layout()));
   const std::string holter_path = holter_file();
   const std::string count = "its number of data records is -1 (unknown, a recording not closed): read as the ";
   struct Case {
@@ -668,8 +668,8 @@ TEST(EdfRead, RecordCountOfMinusOneIsTheWholeRecordsTheFileHolds) {
 TEST(EdfRead, HeaderFormFaultsAreReadWithoutEdflibToItsBits) {
   using testing::EdfField;
   using testing::edf_field_offset;
-  const std::string plain = scratch("plain_spec_form.edf");
-  write_bytes(plain, testing::edf_bytes(plain_spec()));
+  const std::string plain = scratch("plain_layout_form.edf");
+  write_bytes(plain, testing::edf_bytes(plain_layout()));
   const std::string holter_path = holter_file();
   struct Patch {
     std::size_t offset, width;
@@ -711,6 +711,22 @@ TEST(EdfRead, HeaderFormFaultsAreReadWithoutEdflibToItsBits) {
       {"recording_date.edf", &holter_path, {{88, 80, "Startdate 2020-01-02 X X X"}}, 0, 0, 1,
        "its recording field 'Startdate 2020-01-02 X X X' gives start date '2020-01-02', not EDF+'s dd-MMM-yyyy "
        "(02-AUG-1951) or X",
+       ""},
+      // Digits without their leading zero, as the format's FAQ has met them.
+      {"date_unpadded.edf", &holter_path, {{168, 8, " 2. 1.20"}}, 0, 0, 1,
+       "its start date '2. 1.20' is not written dd.mm.yy", ""},
+      // The header's start date is 02.01.20: EDF+ reads its year as 2020.
+      {"recording_other_day.edf", &holter_path, {{88, 80, "Startdate 03-JAN-2020 X X X"}}, 0, 0, 2,
+       "its recording field 'Startdate 03-JAN-2020 X X X' gives start date '03-JAN-2020', another day than its start "
+       "date '02.01.20'",
+       ""},
+      {"recording_other_century.edf", &holter_path, {{88, 80, "Startdate 02-JAN-1920 X X X"}}, 0, 0, 1,
+       "its recording field 'Startdate 02-JAN-1920 X X X' gives start date '02-JAN-1920', another day than its start "
+       "date '02.01.20'",
+       ""},
+      {"slash_other_startdate.edf", &holter_path, {slash_date, {88, 80, "Startdate 03-JAN-2020 X X X"}}, 0, 0, 1,
+       "its recording field 'Startdate 03-JAN-2020 X X X' gives start date '03-JAN-2020', another day than its start "
+       "date '02/01/20'; its start date '02/01/20' is not written dd.mm.yy",
        ""},
       {"records_short.edf", &holter_path, {}, 4, 0, 1, "",
        short_count + "4, fewer than the file holds: the 312 bytes after them (2 whole records) left unread"},
@@ -800,7 +816,7 @@ TEST(EdfRead, AFaultReadWithoutEdflibDoesNotHideAnotherFault) {
   };
   const std::vector<unsigned char> degree = with_field(holter, edf_field_offset(4, EdfField::unit, 0), 8, "\xB0");
   // EDF+ without an annotation signal, which EDF+ requires.
-  testing::LayoutFile no_keeper = plain_spec();
+  testing::LayoutFile no_keeper = plain_layout();
   no_keeper.reserved = "EDF+C";
   no_keeper.patient = "X X X X";
   no_keeper.recording = "Startdate 02-JAN-2020 X X X";
@@ -817,9 +833,6 @@ TEST(EdfRead, AFaultReadWithoutEdflibDoesNotHideAnotherFault) {
        ": EDFlib finds format errors in it"},
       {"patient_count_blank.edf", with_field(with_field(holter, 8, 80, "Jane Doe"), 236, 8, " 6"), Status::parse_error,
        ": EDFlib finds format errors in it"},
-      // The recording field's start date is not the header's.
-      {"slash_other_startdate.edf", with_field(with_field(holter, 168, 8, "02/01/20"), 88, 80, "Startdate 03-JAN-2020 X X X"),
-       Status::parse_error, ": EDFlib finds format errors in it"},
       {"slash_cut_short.edf", cut_short, Status::read_error,
        ": the file ends inside data record 6 of 6 (151 of its 156 bytes): the file is truncated"},
   };

@@ -120,18 +120,40 @@ void check_text(const unsigned char* bytes, std::size_t offset, std::size_t leng
   }
 }
 
-// A start date or time of two digits, a separator, two digits, a
-// separator, two digits, whose separators are printable but not the '.'
-// the format has: "12/05/21", "23:10:05".
-void check_separators(const unsigned char* bytes, std::size_t offset, const char* entry, const char* form,
-                      std::vector<EdfFormatFault>& faults) {
-  const unsigned char* p = bytes + offset;
-  auto printable = [](unsigned char c) { return c >= 32 && c <= 126; };
-  if (!two_digit_triple(p) || !printable(p[2]) || !printable(p[5]) || (p[2] == '.' && p[5] == '.')) return;
-  std::string text(reinterpret_cast<const char*>(p), 8);
-  std::string conforming = text;
-  conforming[2] = conforming[5] = '.';
-  faults.push_back({false, std::string(entry) + " '" + text + "' is not written " + form, offset, 8, conforming});
+// A start date or time read as three numbers of one or two digits, each
+// after any blanks, separated by a printable byte that is not a digit,
+// blanks after the last: "02.08.51", and also what writers have put there,
+// "2.8.51", " 2. 8.51", "02/08/51", "10:11:12", "10 11 12". False for
+// anything else.
+bool date_numbers(const unsigned char* p, int (&numbers)[3]) {
+  auto digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
+  std::size_t i = 0;
+  for (int k = 0; k < 3; ++k) {
+    while (i < 8 && p[i] == ' ') ++i;
+    int digits = 0;
+    numbers[k] = 0;
+    for (; i < 8 && digit(p[i]) && digits < 2; ++i, ++digits) numbers[k] = numbers[k] * 10 + (p[i] - '0');
+    if (digits == 0) return false;
+    if (k == 2) break;
+    if (i >= 8 || digit(p[i]) || p[i] < ' ' || p[i] > 126) return false;
+    ++i;
+  }
+  while (i < 8 && p[i] == ' ') ++i;
+  return i == 8;
+}
+
+// A start date or time that date_numbers reads but that is not written as
+// the format has it, two digits each and '.' between them: "2.8.51",
+// "12/05/21", "23:10:05". Its conforming text is those numbers so written.
+void check_date_form(const unsigned char* bytes, std::size_t offset, const char* entry, const char* form,
+                     std::vector<EdfFormatFault>& faults) {
+  int numbers[3];
+  if (!date_numbers(bytes + offset, numbers)) return;
+  char conforming[16];
+  std::snprintf(conforming, sizeof conforming, "%02d.%02d.%02d", numbers[0], numbers[1], numbers[2]);
+  if (std::memcmp(bytes + offset, conforming, 8) == 0) return;
+  faults.push_back({false, std::string(entry) + " '" + std::string(field(bytes, offset, 8)) + "' is not written " + form,
+                    offset, 8, conforming});
 }
 
 // The subfields of an EDF+ identification field: its text up to its
@@ -152,12 +174,13 @@ std::vector<std::string> subfields(const unsigned char* bytes, std::size_t offse
   return out;
 }
 
+constexpr std::string_view kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                        "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+
 // EDF+'s dates in its identification fields: dd-MMM-yyyy, the month in
 // English capitals ("02-AUG-1951"), or X for unknown.
 bool edfplus_date(std::string_view text) {
   if (text == "X") return true;
-  static constexpr std::string_view months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                                "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
   auto digits = [&](std::size_t at, std::size_t n) {
     for (std::size_t i = at; i < at + n; ++i)
       if (text[i] < '0' || text[i] > '9') return false;
@@ -166,8 +189,25 @@ bool edfplus_date(std::string_view text) {
   if (text.size() != 11 || !digits(0, 2) || text[2] != '-' || text[6] != '-' || !digits(7, 4)) return false;
   const int day = (text[0] - '0') * 10 + (text[1] - '0');
   bool month = false;
-  for (std::string_view m : months) month = month || text.substr(3, 3) == m;
+  for (std::string_view m : kMonths) month = month || text.substr(3, 3) == m;
   return month && day >= 1 && day <= 31;
+}
+
+// Whether a date dd-MMM-yyyy (edfplus_date, not X) is another day than
+// the header's start date, whose two digits of the year EDF+ reads as 1985
+// to 1999 from 85 and 2000 to 2084 below; false when the header's date
+// cannot be read (date_numbers).
+bool other_day(std::string_view date, const unsigned char* header_date) {
+  int numbers[3];
+  if (!date_numbers(header_date, numbers)) return false;
+  int month = 0;
+  for (int m = 0; m < 12; ++m)
+    if (date.substr(3, 3) == kMonths[m]) month = m + 1;
+  const int day = (date[0] - '0') * 10 + (date[1] - '0');
+  int year = 0;
+  for (std::size_t i = 7; i < 11; ++i) year = year * 10 + (date[i] - '0');
+  const int header_year = numbers[2] >= 85 ? 1900 + numbers[2] : 2000 + numbers[2];
+  return day != numbers[0] || month != numbers[1] || year != header_year;
 }
 
 // EDF+'s patient field: code, sex (F, M or X), birthdate and name, each
@@ -197,6 +237,9 @@ void check_recording(const unsigned char* bytes, std::vector<EdfFormatFault>& fa
                     "unknown)";
   else if (!edfplus_date(f[1]))
     what = quoted + " gives start date '" + f[1] + "', not EDF+'s dd-MMM-yyyy (02-AUG-1951) or X";
+  else if (f[1] != "X" && other_day(f[1], bytes + kStartDate))
+    what = quoted + " gives start date '" + f[1] + "', another day than its start date '" +
+           std::string(field(bytes, kStartDate, 8)) + "'";
   if (!what.empty()) faults.push_back({false, what, 88, 80, "Startdate X X X X"});
 }
 
@@ -300,9 +343,9 @@ EdfHeaderReading parse_edf_file_header(const unsigned char* bytes, std::size_t s
   check_text(bytes, 88, 80, "its recording field", h.format_faults);
   if (h.plus) check_recording(bytes, h.format_faults);
   check_text(bytes, kStartDate, 8, "its start date", h.format_faults);
-  check_separators(bytes, kStartDate, "its start date", "dd.mm.yy", h.format_faults);
+  check_date_form(bytes, kStartDate, "its start date", "dd.mm.yy", h.format_faults);
   check_text(bytes, kStartTime, 8, "its start time", h.format_faults);
-  check_separators(bytes, kStartTime, "its start time", "hh.mm.ss", h.format_faults);
+  check_date_form(bytes, kStartTime, "its start time", "hh.mm.ss", h.format_faults);
   check_text(bytes, kReserved, 44, "its reserved field", h.format_faults);
   h.signals.resize(static_cast<std::size_t>(signals));
   out.ok = true;
