@@ -76,8 +76,10 @@ const std::vector<TableCase>& table_cases() {
       {"bad field", "t,v\n0,1\n1,x1\n", 2, "", '\0', Status::parse_error, {}, 0, 0, false, '\0',
        ", line 3, field 2: \"x1\" is neither a number nor a missing value"},
       {"bad field beyond the column is not read", "1,2,x\n3,4,y\n", 2, "", '\0', Status::ok, {2, 4}},
+      // Not read, but named: the spreadsheets of comma-decimal locales.
       {"decimal comma under a semicolon", "t;v\n0;0,5\n", 2, "", '\0', Status::parse_error, {}, 0, 0, false, '\0',
-       "line 2, field 2: \"0,5\""},
+       "line 2, field 2: \"0,5\" is neither a number nor a missing value (a decimal comma: the reader takes a point "
+       "only, as in 812.5;"},
       {"unknown name", "time,RR\n0,1\n", 0, "HR", '\0', Status::parse_error, {}, 0, 0, false, '\0',
        ", line 1: the header has no column named \"HR\""},
       {"column beyond the header", "a,b\n1,2\n", 3, "", '\0', Status::parse_error, {}, 0, 0, false, '\0',
@@ -266,6 +268,16 @@ TEST(ReadTable, ByNameByIndexAndPlainFileAgree) {
   EXPECT_EQ(bits_of(from_stream.values), bits_of(expected));
   EXPECT_EQ(std::fgetc(stream), EOF);  // read to its end and left open
   std::fclose(stream);
+}
+
+// The hint on a decimal comma is for a decimal comma alone.
+TEST(ReadTable, OnlyADecimalCommaIsNamedAsOne) {
+  for (const char* field : {"1,2,3", ",5", "5,", "1.5,2", "x,5", "1,5e3"}) {
+    TempFile file(std::string("t;v\n0;") + field + "\n");
+    const TableResult r = read_table(file.path(), 2);
+    EXPECT_EQ(r.status, Status::parse_error);
+    EXPECT_TRUE(r.message.ends_with("\" is neither a number nor a missing value")) << r.message;
+  }
 }
 
 TEST(ReadTable, MissingMarkers) {

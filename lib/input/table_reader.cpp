@@ -57,6 +57,30 @@ bool TableReader::field_failure(FieldScan scan, int column, int fields) {
                                        ", no field " + std::to_string(column));
 }
 
+namespace {
+
+// Whether a field is a decimal written with a comma for its point
+// ("812,5", "-0,25"), as the spreadsheets of locales whose decimal mark is
+// the comma write them (and then separate fields with ';'): not read, but
+// named in the message.
+bool decimal_comma(std::string_view field) {
+  auto digits = [&](std::size_t& i) {
+    const std::size_t start = i;
+    while (i < field.size() && field[i] >= '0' && field[i] <= '9') ++i;
+    return i > start;
+  };
+  std::size_t i = !field.empty() && (field[0] == '-' || field[0] == '+') ? 1 : 0;
+  if (!digits(i) || i >= field.size() || field[i] != ',') return false;
+  ++i;
+  return digits(i) && i == field.size();
+}
+
+constexpr const char* decimal_comma_hint =
+    " (a decimal comma: the reader takes a point only, as in 812.5; with ';' between the fields, the commas can be "
+    "made points, sed 's/,/./g')";
+
+}  // namespace
+
 // Stores field `column` of a data line: a number, or NaN at a gap.
 bool TableReader::store_field(std::string_view field, int column) {
   field = without_blanks(field);
@@ -70,7 +94,8 @@ bool TableReader::store_field(std::string_view field, int column) {
     constexpr std::size_t shown = 40;
     const std::string text = field.size() <= shown ? std::string(field) : std::string(field.substr(0, shown)) + "...";
     return fail(Status::parse_error, where() + ", field " + std::to_string(column) + ": \"" + text +
-                                         "\" is neither a number nor a missing value");
+                                         "\" is neither a number nor a missing value" +
+                                         (decimal_comma(field) ? decimal_comma_hint : ""));
   }
   if (result_.values.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
     return fail(Status::numerical_failure, path_ + ": more than 2147483647 values");
