@@ -176,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // increments are too_short; with the median and K odd the median's own
   // increment is left out; an increment in the sums that ties with its
   // centre, |d - c| <= 4 DBL_EPSILON (|d| + |c|) (all finite), is
-  // zero_increments; moments that are not numbers are numerical_failure.
+  // zero_increments; moments that are not numbers are non_finite.
   const nongauss::Estimate rule = nongauss::centred_estimate_reference(nongauss::Vector(increments.data(), 1), K, median);
   if (K < 3) {
     check(run.status == nongauss::Status::too_short, "the run gave fewer than 3 increments a status but too_short");
@@ -184,9 +184,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(run.status == nongauss::Status::zero_increments, "the run took increments that tie with their centre");
   } else if (!std::isfinite(rule.lambda2) || !std::isfinite(rule.mu3)) {
     // An increment or the centre is not finite (sums beyond the double
-    // range, or a fit that blew up): no estimate.
-    check(run.status == nongauss::Status::numerical_failure, "the run gave moments that are not finite a status but "
-                                                             "numerical_failure");
+    // range, or a fit that blew up): no estimate, its numbers kept.
+    check(run.status == nongauss::Status::non_finite, "the run gave moments that are not finite a status but non_finite");
+    check(same(run.mu3, rule.mu3) && same(run.lambda, rule.lambda), "the run's numbers for non_finite differ");
   } else if (run.status == nongauss::Status::rank_deficient) {
     // The decomposition set singular values to zero: only the SVD does.
     check(options.fit == nongauss::FitMethod::svd && ma >= 2, "rank_deficient without the SVD");

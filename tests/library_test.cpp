@@ -181,10 +181,10 @@ TEST(Analyse, FailuresAreStatusesWithTheToolsMessages) {
        "1 of 4 centred increments are 0 (within rounding of their centre): ln|0| is undefined\n"},
       // Finite values whose sums are not: the mean, then an increment at
       // W = 2 whose mean is 0.
-      {"overflowing mean", {1e308, 1e308, -1e308, -1e308}, opts(1), Status::numerical_failure, kOverflow},
-      {"overflowing increment", {-1e308, 1e308, 1e308, -1e308, 0}, opts(2), Status::numerical_failure, kOverflow},
+      {"overflowing mean", {1e308, 1e308, -1e308, -1e308}, opts(1), Status::non_finite, kOverflow},
+      {"overflowing increment", {-1e308, 1e308, 1e308, -1e308, 0}, opts(2), Status::non_finite, kOverflow},
       {"overflowing increment, split", {-1e308, 1e308, 1e308, -1e308, 0, kNaN, 1, 2, 3}, split(opts(2)),
-       Status::numerical_failure, kOverflow},
+       Status::non_finite, kOverflow},
       {"not finite", {1, 2, std::numeric_limits<double>::quiet_NaN(), 4}, opts(1), Status::gaps,
        "the series has 1 missing value, at value 3 (counted from 1)"},
   };
@@ -193,7 +193,14 @@ TEST(Analyse, FailuresAreStatusesWithTheToolsMessages) {
     const Result r = analyse(f.x, f.options);
     EXPECT_EQ(r.status, f.status);
     EXPECT_EQ(r.message, f.message);
-    EXPECT_TRUE(std::isnan(r.lambda));
+    if (f.status == Status::non_finite) {
+      // The numbers nongauss prints for such data: lambda 0 from moments
+      // that are not numbers.
+      EXPECT_EQ(r.lambda, 0.0);
+      EXPECT_TRUE(std::isnan(r.mu3) && std::isnan(r.lambda2));
+    } else {
+      EXPECT_TRUE(std::isnan(r.lambda));
+    }
   }
   EXPECT_STREQ(status_name(Status::numerical_failure), "numerical_failure");
   EXPECT_STREQ(status_name(Status::too_short), "too_short");

@@ -154,28 +154,24 @@ struct ValueCase {
 
 // Values the double range barely holds, or does not: the run goes on with
 // whatever IEEE arithmetic makes of them and writes its report, unless a
-// value is not finite, the increments are 0, or the sums leave the double
-// range, which end the run with the fatal report.
+// value is not finite or the increments are 0, which end the run with the
+// fatal report.
 TEST(Limits, ExtremeValuesEndInAReport) {
-  const char* const kOverflow =
-      "an increment or its centre is not finite: the sums of the values, or the fit of the trend, left the range "
-      "of a double\n";
   const std::vector<std::string> detrended = {"-s", "2", "-d", "1"};
   const std::vector<std::string> svd_backward = {"-s", "2", "-d", "1", "-m", "2", "-b", "-c"};
   const ValueCase cases[] = {
       // Sums of +-1e308 in this order stay finite; every |d| is 1e308.
       {"max magnitudes", "1e308 -1e308 1e308 -1e308\n", {}, "2\\.103600", "0.000000"},
       // 1e308 + 1e308 is infinite: the mean, and then every increment, is
-      // not finite, and a lambda of 0 from their logarithms would stand for
-      // nothing.
-      {"overflowing sum", "1e308 1e308 -1e308 -1e308\n", {}, "", "", kOverflow},
-      {"overflowing sum, median", "1e308 1e308 -1e308 -1e308\n", {"-c"}, "", "", kOverflow},
-      {"overflowing sum, detrended", "1e308 1e308 -1e308 -1e308 1e308 1e308\n", detrended, "", "", kOverflow},
-      {"overflowing sum, svd", "1e308 1e308 -1e308 -1e308 1e308\n", svd_backward, "", "", kOverflow},
-      {"identical, huge", "1e308 1e308 1e308\n", {}, "", "", kOverflow},
+      // not finite, which no rule on zero increments can judge.
+      {"overflowing sum", "1e308 1e308 -1e308 -1e308\n", {}, "-?nan", "0.000000"},
+      {"overflowing sum, detrended", "1e308 1e308 -1e308 -1e308 1e308 1e308\n", detrended, "-?nan", "0.000000"},
+      {"overflowing sum, svd", "1e308 1e308 -1e308 -1e308 1e308\n", svd_backward, "-?nan", "0.000000"},
+      {"identical, huge", "1e308 1e308 1e308\n", {}, "-?nan", "0.000000"},
+      {"overflowing sum, median", "1e308 1e308 -1e308 -1e308\n", {"-c"}, "-?nan", "0.000000"},
       // The mean is finite (0) but the increment of the two middle values
       // at W = 2 is 2e308: its centre, the mean of the increments, is not.
-      {"overflowing increment", "-1e308 1e308 1e308 -1e308 0\n", {"-s", "2"}, "", "", kOverflow},
+      {"overflowing increment", "-1e308 1e308 1e308 -1e308 0\n", {"-s", "2"}, "-?nan", "0.000000"},
       {"largest double",
        "1.7976931348623157e308 -1.7976931348623157e308 1.7976931348623157e308 -1.7976931348623157e308\n",
        {}, "2\\.103600", "0.000000"},

@@ -1271,6 +1271,11 @@ TEST(ScanErrors, SingularFitsFailTheirRowsAloneAndTheScanGoesOn) {
         EXPECT_EQ(row[kLambda], "NA");
         // nongauss ends with the same fatal report for that scale.
         EXPECT_FALSE(nongauss_at(data.path(), {"-d", "72"}, row[kW]).ran);
+      } else if (row[kStatus] == "non_finite") {
+        // The fit before the singular ones gives inf - inf: no estimate,
+        // where nongauss reports the numbers it always did.
+        EXPECT_EQ(row[kLambda], "NA");
+        EXPECT_TRUE(nongauss_at(data.path(), {"-d", "72"}, row[kW]).ran);
       } else {
         EXPECT_EQ(row[kStatus], "ok");
       }
@@ -1281,11 +1286,7 @@ TEST(ScanErrors, SingularFitsFailTheirRowsAloneAndTheScanGoesOn) {
                                                  : "W = " + failed.front() + "-" + failed.back() + " (" +
                                                        std::to_string(failed.size()) + " scales): numerical_failure: ";
     EXPECT_NE(r.err.find("nongauss-scan: " + data.path() + ": " + named), std::string::npos) << r.err;
-    // The widest fits are singular; the one before them gives increments
-    // that are not finite (inf - inf in the fit), which is no estimate.
-    EXPECT_TRUE(r.err.find("gaussj: Singular Matrix") != std::string::npos ||
-                r.err.find("an increment or its centre is not finite") != std::string::npos)
-        << r.err;
+    EXPECT_NE(r.err.find("gaussj: Singular Matrix"), std::string::npos) << r.err;
     EXPECT_LT(failed.size(), 7u);
     // A directory among the files is refused by name, and its rows say so.
     for (std::size_t i = 7; i < 14; ++i) EXPECT_EQ(rows[i][kStatus], "cannot_open");

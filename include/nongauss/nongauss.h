@@ -87,9 +87,11 @@ LimitedOptions limit_options(const Options& options);
 //   left, however small the increment beside the largest;
 // - an increment or its centre that is not finite, from finite values
 //   whose sums leave the double range (1e308 1e308 -1e308 -1e308: the
-//   mean is infinite) or from a trend fit that blew up, gives
-//   numerical_failure ("an increment or its centre is not finite: the sums
-//   of the values, or the fit of the trend, left the range of a double\n");
+//   mean is infinite) or from a trend fit that blew up, gives non_finite
+//   ("an increment or its centre is not finite: the sums of the values, or
+//   the fit of the trend, left the range of a double\n"), its mu3 and
+//   lambda2 not numbers and lambda 0, what the nongauss tool prints for
+//   such data;
 // - an SVD fit that dropped terms gives rank_deficient ("Z of M polynomial
 //   terms dropped (singular values below 1e-10 of the largest): the trend
 //   removed is of lower order"), its K, zeros, mu3, lambda and lambda2

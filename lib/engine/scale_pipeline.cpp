@@ -69,9 +69,9 @@ Result estimate_failure(const Estimate& e, int dropped_terms, int ma) {
   }
   // With no tie, every logarithm in the sums is finite unless an increment
   // or the centre is not; then m2 and m3 are not numbers, and the lambda of
-  // 0 they would give stands for nothing.
-  if (!std::isfinite(e.lambda2) || !std::isfinite(e.mu3))
-    return failed_result(Status::numerical_failure, kNotFiniteMessage);
+  // 0 they give stands for nothing. The numbers are kept, as the nongauss
+  // tool prints them.
+  if (!std::isfinite(e.lambda2) || !std::isfinite(e.mu3)) return failed_result(Status::non_finite, kNotFiniteMessage);
   if (dropped_terms > 0) {
     std::snprintf(text, sizeof text,
                   "%d of %d polynomial terms dropped (singular values below 1e-10 of the largest): the trend removed "
@@ -268,13 +268,16 @@ Result run_scale(const ScaleSeries& series, const ScalePlan& plan, ScaleWorkspac
       }
     }
     Result failure = estimate_failure(e, dropped_terms, plan.scale.trend_order + 1);
-    if (failure.status != Status::ok && failure.status != Status::rank_deficient) {
+    // rank_deficient and non_finite keep the numbers of the estimate.
+    if (failure.status != Status::ok && failure.status != Status::rank_deficient &&
+        failure.status != Status::non_finite) {
       work.logs_ = 0;
       failure.samples = r.samples;
       failure.missing = r.missing;
       failure.first_missing = r.first_missing;
       return failure;
     }
+    if (failure.status == Status::non_finite) work.logs_ = 0;
     r.status = failure.status;
     r.message = std::move(failure.message);
     r.increments = e.increments;

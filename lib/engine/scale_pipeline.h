@@ -136,9 +136,9 @@ Result scale_limit_failure(const Options& options);
 // message (or "out of memory"), samples and missing kept. Then the rules on
 // the estimate, in this order: too_short when fewer than 3 increments were
 // made ("K = 2 increments: ..."); zero_increments when increments in the
-// sums tie with their centre (TieCount); numerical_failure when an
-// increment or the centre is not finite (sums beyond the double range, or
-// a fit that blew up); rank_deficient, the numbers kept,
+// sums tie with their centre (TieCount); non_finite, the numbers kept,
+// when an increment or the centre is not finite (sums beyond the double
+// range, or a fit that blew up); rank_deficient, the numbers kept,
 // when the SVD fit dropped terms. Progress lines go to `progress`, or
 // nowhere when it is null.
 Result run_scale(const ScaleSeries& series, const ScalePlan& plan, ScaleWorkspace& work, Progress progress);

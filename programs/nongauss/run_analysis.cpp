@@ -81,8 +81,10 @@ int run_analysis(const RunSettings& settings) {
   }
   announce();
   // A fit that dropped terms has said so after the detrending line; its
-  // numbers are reported as they come.
-  if (r.status != Status::ok && r.status != Status::rank_deficient) {
+  // numbers are reported as they come, and so are those of increments
+  // that are not finite (mu3 not a number, lambda 0), as the tool always
+  // reported them.
+  if (r.status != Status::ok && r.status != Status::rank_deficient && r.status != Status::non_finite) {
     // Every failure of the analysis (too few increments, a singular fit,
     // memory refused, zero increments) is one of the toolkit's fatal
     // conditions. Too few increments, none or fewer than 3, is the

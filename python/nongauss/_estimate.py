@@ -118,15 +118,15 @@ def estimate(
         increments are +-d, whose log-amplitudes have no variance),
         increments are 0 or within rounding of their centre, |d| <=
         4 * DBL_EPSILON * (|s| + |c|) for d = s - c (ln|0| is undefined),
-        scale * freq does not fit a 32-bit signed integer, or ``x`` holds a
+        an increment or its centre is not finite (sums of finite values
+        beyond the range of a double, or a fit that blew up), scale * freq
+        does not fit a 32-bit signed integer, or ``x`` holds a
         gap and ``gaps`` is ``"fail"`` (the message names the index of the
         first, or the count of steps a time index skips and where), or its
         time index holds NaT or does not increase.
     NumericalError
         If the trend fit fails (a singular system, a decomposition that does
-        not converge), the SVD fit drops terms, an increment or its centre
-        is not finite (sums of finite values beyond the range of a double,
-        or a fit that blew up), or memory runs out.
+        not converge), the SVD fit drops terms, or memory runs out.
     """
     values, skipped = series_values(x, "x")
     if values.size == 0:

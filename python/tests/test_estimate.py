@@ -104,7 +104,7 @@ NO_ESTIMATE = [
      "1 of 10 centred increments are 0"),
     ([1.0, float("nan"), 2.0], {}, ValueError, "the first at index 1"),
     # Finite values whose mean is not: 1e308 + 1e308 overflows.
-    ([1e308, 1e308, -1e308, -1e308], {}, nongauss.NumericalError,
+    ([1e308, 1e308, -1e308, -1e308], {}, ValueError,
      "an increment or its centre is not finite: the sums of the values, or the fit of the trend, left the range "
      "of a double"),
     (np.random.default_rng(5).standard_normal(1003), {"scale": 100, "trend_order": 6, "method": "svd"},
